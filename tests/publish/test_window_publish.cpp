@@ -15,6 +15,10 @@
 #include "qzsim.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 
@@ -95,6 +99,54 @@ private slots:
         QCOMPARE(back.prefix, s.prefix);
         QCOMPARE(back.user, s.user);
         QVERIFY(!readBytes(path).toLower().contains("password"));
+    }
+
+    // The dialog keeps what does not parse, and a password, out of the file.
+    void dialogChecksWhatItKeeps_data()
+    {
+        QTest::addColumn<QString>("broker");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("fine") << "mqtts://broker.plant:8883" << "plant/hall" << true << "";
+        QTest::newRow("password in the address") << "mqtt://op:secret@broker" << "qz5801" << false
+                                                 << "Leave the password out of the broker address";
+        QTest::newRow("no address") << "broker.plant" << "qz5801" << false << "The broker address is not valid";
+        QTest::newRow("wildcard prefix") << "mqtt://broker" << "plant/#" << false << "The topic prefix is not valid";
+    }
+    void dialogChecksWhatItKeeps()
+    {
+        QFETCH(QString, broker);
+        QFETCH(QString, prefix);
+        QFETCH(bool, kept);
+        QFETCH(QString, problem);
+        ConfigHome home;
+        auto w = stillWindow();
+        const QString path = dir.filePath("dialog.ini");
+        QFile::remove(path);
+        auto *p = new TWindowPublisher(*w, nullptr, path);
+        QString shown;
+        DialogHooks hooks = setDialogHooks({});
+        DialogHooks mine = hooks;
+        mine.execDialog = [&](QDialog &d) {
+            d.findChild<QCheckBox *>("enabled")->setChecked(false); // nothing is started by this test
+            d.findChild<QLineEdit *>("broker")->setText(broker);
+            d.findChild<QLineEdit *>("prefix")->setText(prefix);
+            d.findChild<QLineEdit *>("user")->setText("op");
+            d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            shown = d.findChild<QLabel *>("problem")->text();
+            return d.result();
+        };
+        setDialogHooks(mine);
+        p->menuItem->trigger();
+        setDialogHooks(hooks);
+        QCOMPARE(QFile::exists(path), kept);
+        QVERIFY2(problem.isEmpty() ? shown.isEmpty() : shown.startsWith(problem), qPrintable(shown));
+        if (kept) {
+            QCOMPARE(readMqttSettings(path).broker, broker);
+            QCOMPARE(readMqttSettings(path).user, QStringLiteral("op"));
+        }
+        QVERIFY(!readBytes(path).contains("secret"));
     }
 
     void publishesFromTheWindowsOwnPolls()
