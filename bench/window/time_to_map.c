@@ -2,6 +2,9 @@
  * for the X server's first MapNotify under the root window, prints the
  * milliseconds since the start and ends the program. Without a window
  * manager (a private Xvfb) the first map is the program's own window.
+ * QZ_BENCH_TITLE=TEXT counts only a window whose name holds TEXT, from its
+ * map or, named later, from its naming: a layer such as Wine maps windows of
+ * its own first. QZ_BENCH_SHOW_MAPPED=1 names each mapped window on stderr.
  * Usage: bench_time_to_map PROGRAM [ARGS...]   (DISPLAY set) */
 #define _DEFAULT_SOURCE
 #include <xcb/xcb.h>
@@ -9,6 +12,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +22,23 @@ static double now_ms(void)
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
+/* Whether the window's name holds the title looked for (any name when none). */
+static int named(xcb_connection_t *c, xcb_window_t window, const char *title, int show)
+{
+    xcb_get_property_reply_t *name = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        NULL);
+    char text[1025] = "";
+    if (name) {
+        const int length = xcb_get_property_value_length(name);
+        memcpy(text, xcb_get_property_value(name), length < 1024 ? length : 1024);
+        free(name);
+    }
+    if (show)
+        fprintf(stderr, "mapped window 0x%x: \"%s\"\n", (unsigned)window, text);
+    return !title || strstr(text, title) != NULL;
 }
 
 int main(int argc, char **argv)
@@ -51,15 +72,33 @@ int main(int argc, char **argv)
         execvp(argv[1], argv + 1);
         _exit(127);
     }
+    const char *title = getenv("QZ_BENCH_TITLE");
+    if (title && !*title)
+        title = NULL;
+    const char *show_env = getenv("QZ_BENCH_SHOW_MAPPED");
+    const int show = show_env && strcmp(show_env, "1") == 0;
     double mapped = -1;
     xcb_generic_event_t *event;
-    while ((event = xcb_wait_for_event(c)) != NULL) {
+    while (mapped < 0 && (event = xcb_wait_for_event(c)) != NULL) {
         const int type = event->response_type & 0x7f;
-        free(event);
         if (type == XCB_MAP_NOTIFY) {
-            mapped = now_ms() - start;
-            break;
+            const double at = now_ms() - start;
+            const xcb_window_t window = ((xcb_map_notify_event_t *)event)->window;
+            if (named(c, window, title, show)) {
+                mapped = at;
+            } else {
+                /* It may be named after its map: watch its name. */
+                const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
+                if (named(c, window, title, 0)) // named between the map and the watch
+                    mapped = now_ms() - start;
+            }
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const xcb_property_notify_event_t *change = (xcb_property_notify_event_t *)event;
+            if (change->atom == XCB_ATOM_WM_NAME && named(c, change->window, title, show))
+                mapped = now_ms() - start;
         }
+        free(event);
     }
     kill(child, SIGTERM);
     waitpid(child, NULL, 0);
