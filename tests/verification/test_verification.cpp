@@ -4,6 +4,7 @@
 #include "Decision.h"
 #include "Plan.h"
 #include "Run.h"
+#include "Session.h"
 #include "VerificationTestSupport.h"
 
 #include <QElapsedTimer>
@@ -177,6 +178,107 @@ private slots:
         QCOMPARE(e.has_value(), !std::isnan(expected));
         if (e)
             QCOMPARE(*e, expected);
+    }
+
+    // A run taken from values handed in, step by step: "ref" takes the point's
+    // nominal value as reference, "vN" a poll of N Pa, "miss" a poll without a
+    // value, "off" the live value switched off, "left" as left, "sw" switch
+    // points, "kN" output N's key, "fin" Finish. Outputs: 1 Compression 20/80 kPa,
+    // 2 Off, 3 Correct value 10/90 kPa; points 0 and 100 %, two readings each.
+    void sessionSteps_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("stop"); // reason, empty: none
+        QTest::addColumn<int>("stopPoint");
+        QTest::addColumn<int>("asFound");
+        QTest::addColumn<int>("asLeft");
+        QTest::addColumn<QString>("switches"); // "output direction result" each
+        QTest::addColumn<bool>("passes");
+        const QString both = QStringLiteral("ref v0 v0 ref v100000 v100000 ");
+        QTest::newRow("stops at as found") << both + "fin" << QString() << 0 << 2 << 0 << QString() << true;
+        QTest::newRow("as found, then as left")
+            << both + "left ref v0 v0 ref v100000 v100900 fin" << QString() << 0 << 2 << 2 << QString() << true;
+        QTest::newRow("as left decides") << both + "left ref v0 v0 ref v100000 v102000 fin" << QString() << 0 << 2 << 2
+                                         << QString() << false;
+        QTest::newRow("three missed polls in a row")
+            << "ref v0 miss miss miss" << "The transmitter stopped answering" << 1 << 0 << 0 << QString() << false;
+        QTest::newRow("two missed, then values") << "ref v0 miss miss v0 ref v100000 v100000 fin" << QString() << 0
+                                                 << 2 << 0 << QString() << true;
+        QTest::newRow("live value switched off")
+            << "ref v0 v0 ref off" << "The transmitter stopped answering" << 2 << 1 << 0 << QString() << false;
+        QTest::newRow("lost in as left") << both + "left ref v0 miss miss miss" << "The transmitter stopped answering"
+                                         << 1 << 2 << 0 << QString() << false;
+        QTest::newRow("finished half-way")
+            << "ref v0 v0 fin" << "The operator stopped the run" << 2 << 1 << 0 << QString() << false;
+        QTest::newRow("values before the reference are no readings")
+            << "v500 v500 ref v0 v0 ref v100000 v100000 fin" << QString() << 0 << 2 << 0 << QString() << true;
+        QTest::newRow("output 1 falling") << both + "sw v70000 v20100 k1 fin" << QString() << 0 << 2 << 0
+                                          << "1 falling pass" << true;
+        QTest::newRow("output 1 rising, late")
+            << both + "sw v70000 v81000 k1 fin" << QString() << 0 << 2 << 0 << "1 rising fail" << false;
+        QTest::newRow("output 3 rising near lower")
+            << both + "sw v5000 v10100 k3 fin" << QString() << 0 << 2 << 0 << "3 rising pass" << true;
+        QTest::newRow("a steady value keeps the direction")
+            << both + "sw v95000 v90100 v90100 k3 fin" << QString() << 0 << 2 << 0 << "3 falling pass" << true;
+        QTest::newRow("output 2 does not switch: its key records nothing")
+            << both + "sw v70000 v79000 k2 fin" << QString() << 0 << 2 << 0 << QString() << true;
+        QTest::newRow("keys before switch points record nothing")
+            << "ref v0 v0 k1 ref v100000 v100000 k1 fin" << QString() << 0 << 2 << 0 << QString() << true;
+    }
+
+    void sessionSteps()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, stop);
+        QFETCH(int, stopPoint);
+        QFETCH(int, asFound);
+        QFETCH(int, asLeft);
+        QFETCH(QString, switches);
+        QFETCH(bool, passes);
+        Run run;
+        run.plan.points = {0, 100};
+        run.plan.readings = 2;
+        run.transmitter.rangePa = 100000;
+        run.transmitter.values = {20000, 80000, 30000, 70000, 10000, 90000};
+        run.transmitter.modes = {1, 0, 3};
+        run.started = QDateTime(QDate(2026, 12, 11), QTime(9, 0), Qt::OffsetFromUTC, 3600);
+        Session session;
+        session.start(run);
+        for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("ref"))
+                session.takeReference(session.nominal());
+            else if (step.startsWith(u'v'))
+                session.addValue(step.mid(1).toFloat());
+            else if (step == QLatin1String("miss"))
+                session.missed();
+            else if (step == QLatin1String("off"))
+                session.lost();
+            else if (step == QLatin1String("left"))
+                session.startAsLeft();
+            else if (step == QLatin1String("sw"))
+                session.startSwitchPoints();
+            else if (step.startsWith(u'k'))
+                session.recordSwitchNow(step.mid(1).toInt());
+            else if (step == QLatin1String("fin"))
+                session.finish();
+            else
+                QFAIL(qPrintable(step));
+        }
+        const Run &r = session.run();
+        QCOMPARE(session.state(), Session::State::Finished);
+        QVERIFY(r.finished.isValid());
+        QCOMPARE(r.stop ? r.stop->reason : QString(), stop);
+        QCOMPARE(r.stop ? r.stop->point : 0, stopPoint);
+        QCOMPARE(int(r.asFound.size()), asFound);
+        QCOMPARE(int(r.asLeft.size()), asLeft);
+        QStringList taken;
+        for (const SwitchRecord &sw : r.switches)
+            taken << QStringLiteral("%1 %2 %3")
+                         .arg(sw.output)
+                         .arg(sw.direction == Direction::Rising ? "rising" : "falling",
+                              sw.verdict == Verdict::Pass ? "pass" : "fail");
+        QCOMPARE(taken.join(u';'), switches);
+        QCOMPARE(overallVerdict(r) == Verdict::Pass, passes);
     }
 
     void planFile()
