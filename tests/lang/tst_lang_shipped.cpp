@@ -162,8 +162,8 @@ const QStringList &toolKeys()
         "A plan has 2 to 50 test points",
         "A test point lies outside -100 to 200 % of the range",
         "Readings per point are 1 to 100",
-        "The file is not a verification plan"
-    ,
+        "The file is not a verification plan",
+        "Output %i has no switching mode",
         // a stale value, the compare's last column, a Y range too large
         "Last value since", "Difference", "Value too large",
         // the trend's span after zooming, a span past the history

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +161,10 @@ private slots:
         QCOMPARE(d.results->count(), 1);
         QVERIFY2(d.results->item(0)->text().contains(QStringLiteral("Error 0.2000 kPa: Pass")),
                  qPrintable(d.results->item(0)->text()));
+        // heard in the field the focus stays in: the point's result, then the next prompt
+        QVERIFY2(d.referenceEdit->accessibleDescription().startsWith(d.results->item(0)->text() +
+                                                                     QStringLiteral(". as found, Point 2 / 2")),
+                 qPrintable(d.referenceEdit->accessibleDescription()));
         // point 2: 100.05 kPa typed
         QTest::keyClicks(d.referenceEdit, QStringLiteral("100.05"));
         QTest::keyClick(d.referenceEdit, Qt::Key_Return);
@@ -241,6 +246,61 @@ private slots:
         QCOMPARE(all.size(), std::size_t(1));
         QCOMPARE(all[0].result, journal::Result::Failed);
         QCOMPARE(all[0].detail, QStringLiteral("The transmitter stopped answering at point 1"));
+    }
+
+    // As found only, with a standard past its due date and an output set to
+    // Off: the flag is heard first, each result with the next prompt, the Off
+    // output's key takes nothing, and the record and certificate hold as found alone.
+    void asFoundOnly()
+    {
+        TMainF &w = connectedWindow();
+        w.CmkPa();
+        w.comboBoxConfiguration2->setCurrentIndex(0); // Off
+        TVerificationDialog &d = openWithPlan(w, QStringLiteral("0,100"), 1);
+        d.standardDueEdit->setText(QStringLiteral("2020-01-31"));
+        d.uncertaintyEdit->setText(QStringLiteral("0.05"));
+        d.startButton->click();
+        const QString overdue = QStringLiteral("The reference standard is past its due date: the run was still allowed.");
+        QVERIFY2(d.referenceEdit->accessibleDescription().startsWith(overdue + QStringLiteral(". as found, Point 1 / 2")),
+                 qPrintable(d.referenceEdit->accessibleDescription()));
+        QTest::keyClick(d.referenceEdit, Qt::Key_Return);
+        tick(w, 100);
+        QTest::keyClick(d.referenceEdit, Qt::Key_Return);
+        tick(w, 100200);
+        QCOMPARE(d.session.state(), Session::State::PhaseDone);
+        QVERIFY2(d.prompt->accessibleName().startsWith(d.results->item(1)->text() + QStringLiteral(". 0 points fail")),
+                 qPrintable(d.prompt->accessibleName()));
+        QVERIFY(d.results->item(1)->text().contains(QStringLiteral("Pass (conclusive)")));
+
+        d.switchButton->click();
+        QVERIFY(d.outputButtons[0]->isEnabled());
+        QVERIFY(!d.outputButtons[1]->isEnabled());
+        tick(w, 70000);
+        tick(w, 65000);
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(d.focusWidget() ? d.focusWidget() : static_cast<QWidget *>(&d), Qt::Key_2);
+        QVERIFY(d.session.run().switches.empty());
+        QCOMPARE(d.prompt->accessibleName(), QStringLiteral("Output 2 has no switching mode"));
+
+        d.finishButton->click();
+        book->waitForRecords();
+        QTRY_VERIFY(d.journaled);
+        const std::vector<journal::Entry> all = journal::Journal(journalAddress()).history({});
+        QCOMPARE(all.size(), std::size_t(1));
+        QCOMPARE(all[0].result, journal::Result::Passed);
+        QCOMPARE(all[0].detail, QStringLiteral("0 of 2 points fail"));
+        QFile pdf(savedCertificate);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QString text = verificationtest::pdfPages(pdf.readAll()).join(u'\n').simplified();
+        if (text.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        for (const QString &wanted : {overdue, QStringLiteral("Results as found"), QStringLiteral("No adjustment"),
+                                      QStringLiteral("The transmitter conforms to the tolerance at every test point."),
+                                      QStringLiteral("Due date 2020-01-31")})
+            QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\n") + text));
+        QVERIFY(!text.contains(QStringLiteral("Results as left")));
+        QVERIFY(!text.contains(QStringLiteral("Switch points")));
     }
 
     // Save plan... and Load plan... through the window's file dialogs.

@@ -306,4 +306,7 @@ void TVerificationDialog::announce(const QString &text)
     referenceEdit->setAccessibleDescription(text);
     QAccessibleEvent event(prompt, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+    // the field the focus stays in during the run: its description is what a reader says anew
+    QAccessibleEvent described(referenceEdit, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
 }

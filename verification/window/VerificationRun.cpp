@@ -93,7 +93,10 @@ void TVerificationDialog::startRun()
     // the readings are the window's own polls: they run while "Actual value" is on
     if (!w.checkActualValue->isChecked())
         w.checkActualValue->setChecked(true);
-    pointDone();
+    // heard before the first point, not only seen beside the plan
+    pointDone(standardOverdue(session.run())
+                  ? translate(QStringLiteral("The reference standard is past its due date: the run was still allowed."))
+                  : QString());
     referenceEdit->setFocus();
 }
 
@@ -130,9 +133,11 @@ void TVerificationDialog::polled(int outcome, float pascal)
     } else if (session.addValue(pascal)) {
         const std::vector<PointRecord> &points =
             session.phase() == Phase::AsFound ? session.run().asFound : session.run().asLeft;
-        results->addItem(pointLine(points.size() - 1, points.back()));
+        const QString line = pointLine(points.size() - 1, points.back());
+        results->addItem(line);
         results->setCurrentRow(results->count() - 1);
-        pointDone();
+        // the result is heard with the next prompt: the focus stays in the reference field
+        pointDone(line);
         return;
     } else if (session.state() == State::Collecting) {
         announce(translate(QStringLiteral("Taking readings")) +
@@ -142,14 +147,15 @@ void TVerificationDialog::polled(int outcome, float pascal)
         runEnded();
 }
 
-// The prompt for what comes next, after a point or a phase.
-void TVerificationDialog::pointDone()
+// The prompt for what comes next, after a point or a phase, after what is to be heard first.
+void TVerificationDialog::pointDone(const QString &first)
 {
     const Run &r = session.run();
+    const QString before = first.isEmpty() ? QString() : first + QStringLiteral(". ");
     if (session.state() == State::Reference) {
         const QString phase = translate(session.phase() == Phase::AsFound ? QStringLiteral("as found")
                                                                           : QStringLiteral("as left"));
-        announce(QStringLiteral("%1, %2 %3 / %4: %5 % = %6. ")
+        announce(before + QStringLiteral("%1, %2 %3 / %4: %5 % = %6. ")
                      .arg(phase, translate(QStringLiteral("Point")))
                      .arg(session.point() + 1)
                      .arg(r.plan.points.size())
@@ -158,7 +164,7 @@ void TVerificationDialog::pointDone()
                  translate(QStringLiteral("Apply the pressure, enter the reference reading and press Enter (Enter alone takes the nominal value).")));
     } else if (session.state() == State::PhaseDone) {
         const int failed = failedPoints(session.phase() == Phase::AsFound ? r.asFound : r.asLeft);
-        announce(translatePlural(QStringLiteral("%i point fails|%i points fail"), failed) + QStringLiteral(". ") +
+        announce(before + translatePlural(QStringLiteral("%i point fails|%i points fail"), failed) + QStringLiteral(". ") +
                  translate(QStringLiteral("Adjust with the zero correction and take the points as left, take switch points, or finish.")));
     }
     updateControls();
@@ -192,6 +198,12 @@ void TVerificationDialog::startSwitchPoints()
 
 void TVerificationDialog::switched(int output)
 {
+    if (session.state() != State::SwitchPoints)
+        return;
+    if (!hasSwitchPoint(session.run().transmitter.modes[std::size_t(output - 1)])) {
+        announce(translateFormat(QStringLiteral("Output %i has no switching mode"), output));
+        return;
+    }
     if (!session.recordSwitchNow(output))
         return;
     const SwitchRecord &s = session.run().switches.back();
@@ -292,8 +304,8 @@ void TVerificationDialog::updateControls()
     zeroButton->setEnabled(s == State::PhaseDone && session.phase() == Phase::AsFound);
     asLeftButton->setEnabled(s == State::PhaseDone && session.phase() == Phase::AsFound);
     switchButton->setEnabled(s == State::PhaseDone);
-    for (QPushButton *b : outputButtons)
-        b->setEnabled(s == State::SwitchPoints);
+    for (std::size_t i = 0; i < outputButtons.size(); ++i)
+        outputButtons[i]->setEnabled(s == State::SwitchPoints && hasSwitchPoint(session.run().transmitter.modes[i]));
     finishButton->setEnabled(!(s == State::Idle || (s == State::Finished && journaled)));
     if (s == State::Idle)
         announce(translate(QStringLiteral("Enter the plan and press Start.")));
