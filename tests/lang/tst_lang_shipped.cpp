@@ -130,7 +130,7 @@ const QStringList &toolKeys()
         "Load plan",
         "Save plan",
         "Start",
-        "As left",
+        "Points as left",
         "Finish",
         "Press when the output switches",
         "Results",
@@ -227,6 +227,12 @@ private slots:
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()), QSet<QString>(toolKeys().begin(), toolKeys().end()));
         for (const QString &key : keys)
             QVERIFY2(!key.contains(u'\n') && !key.contains(u'\r') && key.trimmed() == key, qPrintable(key));
+        // the lookup lower-cases its keys: two that differ only in case share one text
+        QSet<QString> lowered;
+        for (const QString &key : keys) {
+            QVERIFY2(!lowered.contains(key.toLower()), qPrintable(key));
+            lowered.insert(key.toLower());
+        }
     }
 
     void everyLanguageComplete_data()

@@ -163,7 +163,7 @@ private slots:
                  qPrintable(d.results->item(0)->text()));
         // heard in the field the focus stays in: the point's result, then the next prompt
         QVERIFY2(d.referenceEdit->accessibleDescription().startsWith(d.results->item(0)->text() +
-                                                                     QStringLiteral(". as found, Point 2 / 2")),
+                                                                     QStringLiteral("\nas found, Point 2 / 2")),
                  qPrintable(d.referenceEdit->accessibleDescription()));
         // point 2: 100.05 kPa typed
         QTest::keyClicks(d.referenceEdit, QStringLiteral("100.05"));
@@ -261,14 +261,14 @@ private slots:
         d.uncertaintyEdit->setText(QStringLiteral("0.05"));
         d.startButton->click();
         const QString overdue = QStringLiteral("The reference standard is past its due date: the run was still allowed.");
-        QVERIFY2(d.referenceEdit->accessibleDescription().startsWith(overdue + QStringLiteral(". as found, Point 1 / 2")),
+        QVERIFY2(d.referenceEdit->accessibleDescription().startsWith(overdue + QStringLiteral("\nas found, Point 1 / 2")),
                  qPrintable(d.referenceEdit->accessibleDescription()));
         QTest::keyClick(d.referenceEdit, Qt::Key_Return);
         tick(w, 100);
         QTest::keyClick(d.referenceEdit, Qt::Key_Return);
         tick(w, 100200);
         QCOMPARE(d.session.state(), Session::State::PhaseDone);
-        QVERIFY2(d.prompt->accessibleName().startsWith(d.results->item(1)->text() + QStringLiteral(". 0 points fail")),
+        QVERIFY2(d.prompt->accessibleName().startsWith(d.results->item(1)->text() + QStringLiteral("\n0 points fail")),
                  qPrintable(d.prompt->accessibleName()));
         QVERIFY(d.results->item(1)->text().contains(QStringLiteral("Pass (conclusive)")));
 

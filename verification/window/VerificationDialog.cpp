@@ -190,7 +190,7 @@ void TVerificationDialog::retranslate()
     saveButton->setText(translateWithEllipsis(QStringLiteral("Save plan")));
     startButton->setText(translate(QStringLiteral("Start")));
     zeroButton->setText(translate(QStringLiteral("Zero correction")));
-    asLeftButton->setText(translate(QStringLiteral("As left")));
+    asLeftButton->setText(translate(QStringLiteral("Points as left")));
     switchButton->setText(translate(QStringLiteral("Switch points")));
     finishButton->setText(translate(QStringLiteral("Finish")));
     closeButton->setText(translate(QStringLiteral("Close")));

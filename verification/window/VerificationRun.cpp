@@ -151,7 +151,7 @@ void TVerificationDialog::polled(int outcome, float pascal)
 void TVerificationDialog::pointDone(const QString &first)
 {
     const Run &r = session.run();
-    const QString before = first.isEmpty() ? QString() : first + QStringLiteral(". ");
+    const QString before = first.isEmpty() ? QString() : first + u'\n';
     if (session.state() == State::Reference) {
         const QString phase = translate(session.phase() == Phase::AsFound ? QStringLiteral("as found")
                                                                           : QStringLiteral("as left"));
