@@ -164,6 +164,7 @@ const QStringList &toolKeys()
         "Readings per point are 1 to 100",
         "The file is not a verification plan",
         "Output %i has no switching mode",
+        "The plan's values are in another unit",
         // a stale value, the compare's last column, a Y range too large
         "Last value since", "Difference", "Value too large",
         // the trend's span after zooming, a span past the history

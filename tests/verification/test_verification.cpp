@@ -281,6 +281,61 @@ private slots:
         QCOMPARE(overallVerdict(r) == Verdict::Pass, passes);
     }
 
+    // A saved plan's absolute values, read in another unit.
+    void planInAnotherUnit_data()
+    {
+        QTest::addColumn<QString>("tolerance");
+        QTest::addColumn<double>("uncertainty"); // negative: none
+        QTest::addColumn<QString>("fromUnit");   // empty: none kept
+        QTest::addColumn<double>("fromFactor");
+        QTest::addColumn<QString>("toUnit");
+        QTest::addColumn<double>("toFactor");
+        QTest::addColumn<QString>("wantTolerance"); // empty: refused
+        QTest::addColumn<double>("wantUncertainty");
+        QTest::newRow("kPa into Pa") << "0.2" << 0.05 << "kPa" << 0.001 << "Pa" << 1.0 << "200" << 50.0;
+        QTest::newRow("kPa into bar") << "0.2" << -1.0 << "kPa" << 0.001 << "bar" << 0.00001 << "0.002" << -1.0;
+        QTest::newRow("mbar into psi") << "3" << 0.5 << "mbar" << 0.01 << "psi" << 0.000145038 << "0.0435114"
+                                       << 0.0072519;
+        QTest::newRow("percent stays, uncertainty moves")
+            << "0.5%" << 0.05 << "kPa" << 0.001 << "Pa" << 1.0 << "0.5%" << 50.0;
+        QTest::newRow("the same unit") << "0.2" << 0.05 << "kPa" << 0.001 << "kPa" << 0.001 << "0.2" << 0.05;
+        QTest::newRow("no unit kept: the run's") << "0.2" << 0.05 << "" << 0.0 << "Pa" << 1.0 << "0.2" << 0.05;
+        QTest::newRow("a unit without a factor") << "0.2" << 0.05 << "kPa" << 0.0 << "Pa" << 1.0 << "" << 0.0;
+    }
+
+    void planInAnotherUnit()
+    {
+        QFETCH(QString, tolerance);
+        QFETCH(double, uncertainty);
+        QFETCH(QString, fromUnit);
+        QFETCH(double, fromFactor);
+        QFETCH(QString, toUnit);
+        QFETCH(double, toFactor);
+        QFETCH(QString, wantTolerance);
+        QFETCH(double, wantUncertainty);
+        Plan plan;
+        QVERIFY(parseTolerance(tolerance, plan.toleranceKind, plan.tolerance));
+        if (uncertainty >= 0)
+            plan.uncertainty = uncertainty;
+        plan.unit = fromUnit;
+        plan.unitFactor = fromFactor;
+        const Plan before = plan;
+        QString problem;
+        const bool converted = planInUnit(plan, toUnit, toFactor, problem);
+        QCOMPARE(converted, !wantTolerance.isEmpty());
+        if (!converted) {
+            QCOMPARE(problem, QStringLiteral("The plan's values are in another unit"));
+            QVERIFY(plan == before);
+            return;
+        }
+        QCOMPARE(toleranceText(plan.toleranceKind, plan.tolerance), wantTolerance);
+        QCOMPARE(plan.uncertainty.has_value(), wantUncertainty >= 0);
+        if (plan.uncertainty)
+            QVERIFY2(std::fabs(*plan.uncertainty - wantUncertainty) < 1e-9 * std::max(1.0, wantUncertainty),
+                     qPrintable(QString::number(*plan.uncertainty, 'g', 17)));
+        QVERIFY(plan.unit.isEmpty());
+    }
+
     void planFile()
     {
         QTemporaryDir dir;
@@ -293,6 +348,8 @@ private slots:
         plan.standard = {QStringLiteral("PC-7"), QStringLiteral("4711"), QStringLiteral("CAL-1"), QDate(2027, 1, 31)};
         plan.customer = QStringLiteral("Pivovar Žatec");
         plan.operatorName = QStringLiteral("Jana Nováková");
+        plan.unit = QStringLiteral("kPa");
+        plan.unitFactor = double(0.001f);
         QString problem;
         const QString path = dir.filePath(QStringLiteral("plan.json"));
         QVERIFY(savePlan(plan, path, problem));
@@ -317,6 +374,8 @@ private slots:
                 QStringLiteral("Readings per point are 1 to 100"));
         refused(QByteArray(json).replace("2027-01-31", "31.1.2027"),
                 QStringLiteral("The due date is not a date (YYYY-MM-DD)"));
+        refused(QByteArray(json).replace("\"factor_from_pa\": 0.0010", "\"factor_from_pa\": -0.0010"),
+                QStringLiteral("The file is not a verification plan"));
         refused(QByteArray(json).replace("\"uncertainty_k2\": 0.02", "\"uncertainty_k2\": \"x\""),
                 QStringLiteral("The uncertainty is not a number from 0"));
         QByteArray many = "[";

@@ -217,6 +217,22 @@ private slots:
         QCOMPARE(o.value("as_found").toArray().size(), 2);
         QCOMPARE(o.value("plan").toObject().value("operator").toString(), QStringLiteral("Petr Svoboda"));
         QCOMPARE(o.value("plan").toObject().value("readings_per_point").toInt(), 1);
+        // a tolerance the window saved in kPa, the run in Pa
+        plan.toleranceKind = verification::ToleranceKind::Absolute;
+        plan.tolerance = 0.2;
+        plan.unit = QStringLiteral("kPa");
+        plan.unitFactor = double(0.001f);
+        QVERIFY(verification::savePlan(plan, path, problem));
+        script("0\n50150\n");
+        const Result inPa = run({QStringLiteral("verify"), QStringLiteral("--plan"), path, QStringLiteral("--points"),
+                                 QStringLiteral("0,50"), QStringLiteral("--unit"), QStringLiteral("Pa"),
+                                 QStringLiteral("--interval-ms"), QStringLiteral("0"), QStringLiteral("--journal"),
+                                 journalPath, QStringLiteral("--json")},
+                                "\n\n");
+        QCOMPARE(inPa.exitCode, 0); // 150 Pa off, 200 Pa allowed
+        const QJsonObject p = QJsonDocument::fromJson(inPa.out.mid(inPa.out.indexOf(u'{')).toUtf8()).object();
+        QCOMPARE(p.value("plan").toObject().value("tolerance").toString(), QStringLiteral("200"));
+        QCOMPARE(p.value("unit").toObject().value("text").toString(), QStringLiteral("Pa"));
         const Result broken = run({QStringLiteral("verify"), QStringLiteral("--plan"), dir.filePath(QStringLiteral("none.json")),
                                    QStringLiteral("--journal"), journalPath},
                                   {});

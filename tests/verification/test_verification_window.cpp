@@ -307,6 +307,7 @@ private slots:
     void planSavedAndLoaded()
     {
         TMainF &w = connectedWindow();
+        w.CmkPa();
         TVerificationDialog &d = openWithPlan(w, QStringLiteral("0,20,40"), 4);
         d.toleranceEdit->setText(QStringLiteral("0.2"));
         d.customerEdit->setText(QStringLiteral("Pivovar Žatec"));
@@ -320,11 +321,15 @@ private slots:
         d.showPlan(Plan{});
         QCOMPARE(d.pointsEdit->text(), QStringLiteral("0,25,50,75,100,75,50,25,0"));
         d.loadButton->click();
-        setDialogHooks(hooks);
         QCOMPARE(d.pointsEdit->text(), QStringLiteral("0,20,40"));
         QCOMPARE(d.readingsSpin->value(), 4);
         QCOMPARE(d.toleranceEdit->text(), QStringLiteral("0.2"));
         QCOMPARE(d.customerEdit->text(), QStringLiteral("Pivovar Žatec"));
+        // saved in kPa, loaded while the window shows Pa: the same tolerance
+        w.CmPa();
+        d.loadButton->click();
+        setDialogHooks(hooks);
+        QCOMPARE(d.toleranceEdit->text(), QStringLiteral("200"));
         QVERIFY(boxes.isEmpty());
     }
 

@@ -276,8 +276,9 @@ void TVerificationDialog::loadPlanFile()
     if (path.isEmpty())
         return;
     QString problem;
-    const std::optional<Plan> plan = loadPlan(path, problem);
-    if (!plan) {
+    std::optional<Plan> plan = loadPlan(path, problem);
+    // the fields hold values in the unit the window shows
+    if (!plan || !planInUnit(*plan, w.unitText, double(w.unitFactor), problem)) {
         showMessage(this, translate(problem), translate(QStringLiteral("Error")));
         return;
     }
@@ -287,11 +288,14 @@ void TVerificationDialog::loadPlanFile()
 void TVerificationDialog::savePlanFile()
 {
     QString problem;
-    const std::optional<Plan> plan = planFromFields(problem);
+    std::optional<Plan> plan = planFromFields(problem);
     if (!plan) {
         showMessage(this, problem, translate(QStringLiteral("Error")));
         return;
     }
+    // a value in the unit is that unit's: kept with the plan, so another unit reads it right
+    plan->unit = w.unitText;
+    plan->unitFactor = double(w.unitFactor);
     const QString path = chooseSaveFile(this, {translate(QStringLiteral("Save plan")),
                                                QStringLiteral("JSON (*.json);;* (*)"), QStringLiteral("json")});
     if (!path.isEmpty() && !savePlan(*plan, path, problem))
