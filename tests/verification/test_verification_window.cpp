@@ -144,8 +144,12 @@ private slots:
         w.operatorTools->showTrend();
         QVERIFY(w.operatorTools->trendWindow);
         TVerificationDialog &d = openWithPlan(w, QStringLiteral("0,100"), 2);
+        qzsim_clear_logs();
         QTest::mouseClick(d.startButton, Qt::LeftButton);
         QCOMPARE(d.session.state(), Session::State::Reference); // Device Info gave the serial number
+        // the window's own Device Info, once, as the operator would run it: the certificate names the serial number
+        QCOMPARE(requestLog(), QStringList{QStringLiteral("read 7/2")});
+        QCOMPARE(boxes, QStringList{QStringLiteral("Info: Serial number is 12345")});
         QVERIFY(w.checkActualValue->isChecked());
         QVERIFY(d.referenceEdit->hasFocus() || !QApplication::focusWidget());
         QVERIFY2(d.prompt->accessibleName().contains(QStringLiteral("Point 1 / 2: 0 % = 0.0000 kPa")),
@@ -214,12 +218,18 @@ private slots:
         QVERIFY(a);
         QCOMPARE(a->data, runData(d.session.run()));
         QCOMPARE(a->certificate, d.session.run().certificate);
+        const QString certificate = d.session.run().certificate;
+        // the serial number known, the next run starts without a frame of its own
+        qzsim_clear_logs();
+        d.startButton->click();
+        QCOMPARE(d.session.state(), Session::State::Reference);
+        QCOMPARE(requestLog(), QStringList{});
         QFile pdf(savedCertificate);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         const QString text = verificationtest::pdfPages(pdf.readAll()).join(u'\n').simplified();
         if (text.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
-        for (const QString &wanted : {d.session.run().certificate, a->dataSha256, QStringLiteral("Results as left"),
+        for (const QString &wanted : {certificate, a->dataSha256, QStringLiteral("Results as left"),
                                       QStringLiteral("Zero correction: zero offset 0.0000 kPa → -0.3000 kPa"),
                                       QStringLiteral("Switch points"), QStringLiteral("Jana Nováková")})
             QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\n") + text));
