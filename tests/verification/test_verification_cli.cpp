@@ -108,9 +108,15 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
         const Result r = run(verifyArgs({QStringLiteral("--certificate"), pdf, QStringLiteral("--operator"),
                                          QStringLiteral("Jana Nováková"), QStringLiteral("--uncertainty"),
-                                         QStringLiteral("0.05")}),
+                                         QStringLiteral("0.05"), QStringLiteral("--tag"), QStringLiteral("PT-101"),
+                                         QStringLiteral("--customer"), QStringLiteral("Pivovar Žatec"),
+                                         QStringLiteral("--standard"), QStringLiteral("Calibrator PC-7"),
+                                         QStringLiteral("--standard-due"), QStringLiteral("2020-01-31")}),
                              input);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        // a standard past its due date: said, and the run goes on
+        QVERIFY2(r.err.contains(QStringLiteral("the reference standard is past its due date (2020-01-31)")),
+                 qPrintable(r.err));
         QCOMPARE(r.out.count(QStringLiteral("apply it and enter the reference reading in kPa")), 5);
         QVERIFY(r.out.contains(QStringLiteral("point 3 of 5: 100 % = 100.000 kPa")));
         for (const QString &line : r.err.split(u'\n', Qt::SkipEmptyParts))
@@ -121,6 +127,10 @@ private slots:
         QVERIFY2(text.simplified().contains(verdictLine), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Jana Nováková")));
         QVERIFY(text.contains(QStringLiteral("12345")));
+        for (const QString &wanted : {QStringLiteral("Tag PT-101"), QStringLiteral("Customer Pivovar Žatec"),
+                                      QStringLiteral("Name Calibrator PC-7"), QStringLiteral("Due date 2020-01-31"),
+                                      QStringLiteral("The reference standard is past its due date: the run was still allowed.")})
+            QVERIFY2(text.simplified().contains(wanted), qPrintable(wanted + QStringLiteral("\n") + text));
         if (QByteArray(QTest::currentDataTag()) == "a reading that is no number")
             QVERIFY(text.simplified().contains(QStringLiteral("Fail: A reading is not a number")));
 
