@@ -165,6 +165,7 @@ const QStringList &toolKeys()
         "The file is not a verification plan",
         "Output %i has no switching mode",
         "The plan's values are in another unit",
+        "The window's configuration is not the transmitter's: read or write the configuration, then start again.",
         // a stale value, the compare's last column, a Y range too large
         "Last value since", "Difference", "Value too large",
         // the trend's span after zooming, a span past the history

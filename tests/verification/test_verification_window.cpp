@@ -265,7 +265,9 @@ private slots:
     {
         TMainF &w = connectedWindow();
         w.CmkPa();
-        w.comboBoxConfiguration2->setCurrentIndex(0); // Off
+        w.comboBoxConfiguration2->setCurrentIndex(0); // Off, written to the transmitter
+        w.CmKonfigurace();
+        boxes.clear();
         TVerificationDialog &d = openWithPlan(w, QStringLiteral("0,100"), 1);
         d.standardDueEdit->setText(QStringLiteral("2020-01-31"));
         d.uncertaintyEdit->setText(QStringLiteral("0.05"));
@@ -297,7 +299,8 @@ private slots:
         book->waitForRecords();
         QTRY_VERIFY(d.journaled);
         const std::vector<journal::Entry> all = journal::Journal(journalAddress()).history({});
-        QCOMPARE(all.size(), std::size_t(1));
+        QCOMPARE(all.size(), std::size_t(2)); // the write, then the run
+        QCOMPARE(all[0].operation, QStringLiteral("verification"));
         QCOMPARE(all[0].result, journal::Result::Passed);
         QCOMPARE(all[0].detail, QStringLiteral("0 of 2 points fail"));
         QFile pdf(savedCertificate);
@@ -307,7 +310,7 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
         for (const QString &wanted : {overdue, QStringLiteral("Results as found"), QStringLiteral("No adjustment"),
                                       QStringLiteral("The transmitter conforms to the tolerance at every test point."),
-                                      QStringLiteral("Due date 2020-01-31")})
+                                      QStringLiteral("Due date 2020-01-31"), QStringLiteral("Output 2 Off;")})
             QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\n") + text));
         QVERIFY(!text.contains(QStringLiteral("Results as left")));
         QVERIFY(!text.contains(QStringLiteral("Switch points")));
@@ -351,6 +354,27 @@ private slots:
         QCOMPARE(d.session.state(), Session::State::Idle);
         QCOMPARE(boxes, QStringList{QStringLiteral("Error: A plan has 2 to 50 test points")});
         d.pointsEdit->setText(QStringLiteral("0,100"));
+        // a value and a mode edited in the window, not written: the certificate would name a configuration
+        // the transmitter does not hold
+        const QString notTheTransmitters = QStringLiteral("Error: The window's configuration is not the "
+                                                          "transmitter's: read or write the configuration, then start again.");
+        for (int edit = 0; edit < 2; ++edit) {
+            boxes.clear();
+            if (edit == 0)
+                w.higherValue1 += 1;
+            else
+                w.comboBoxConfiguration3->setCurrentIndex(4);
+            qzsim_clear_logs();
+            d.startButton->click();
+            QCOMPARE(d.session.state(), Session::State::Idle);
+            QCOMPARE(boxes, QStringList{notTheTransmitters});
+            QCOMPARE(requestLog(), QStringList{}); // refused before any frame
+            w.CmVycist(); // read again: the window shows the transmitter's
+        }
+        boxes.clear();
+        d.startButton->click();
+        QCOMPARE(d.session.state(), Session::State::Reference);
+        d.finishButton->click();
         d.standardDueEdit->setText(QStringLiteral("2020-01-01"));
         QVERIFY(d.overdueLabel->isVisibleTo(&d));
         d.standardDueEdit->setText(QStringLiteral("2999-01-01"));

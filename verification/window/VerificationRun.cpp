@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstring>
 
 using namespace verification;
 using State = Session::State;
@@ -59,6 +60,22 @@ void TVerificationDialog::startRun()
         showMessage(this, problem, translate(QStringLiteral("Error")));
         return;
     }
+    Run run;
+    // the certificate names the configuration the transmitter holds: the
+    // output block as last read or written, which the window's fields must show
+    outputsFromImage(w.memoryImage, run.transmitter.values, run.transmitter.modes);
+    const std::array<QComboBox *, 3> modes{w.comboBoxConfiguration1, w.comboBoxConfiguration2, w.comboBoxConfiguration3};
+    for (int i = 0; i < 6; ++i) {
+        const float shown = w.limitValue(i);
+        if (std::memcmp(&shown, &run.transmitter.values[std::size_t(i)], sizeof shown) != 0 ||
+            (i < 3 && modes[std::size_t(i)]->currentIndex() != run.transmitter.modes[std::size_t(i)])) {
+            showMessage(this,
+                        translate(QStringLiteral("The window's configuration is not the transmitter's: read or write "
+                                                 "the configuration, then start again.")),
+                        translate(QStringLiteral("Error")));
+            return;
+        }
+    }
     if (!serial) {
         // the window's own Device Info, as the operator would run it: the certificate names the serial number
         w.CmDeviceInfo();
@@ -67,7 +84,6 @@ void TVerificationDialog::startRun()
             return;
         }
     }
-    Run run;
     run.plan = *plan;
     run.started = nowWithOffset();
     run.program = QStringLiteral("qz5801");
@@ -77,11 +93,6 @@ void TVerificationDialog::startRun()
         run.transmitter.location = QString::fromStdString(theLink->deviceLocation(theLink->instanceBase));
     run.transmitter.rangePa = w.nominalRange;
     run.transmitter.gravity = w.specificGravity;
-    for (int i = 0; i < 6; ++i)
-        run.transmitter.values[i] = w.limitValue(i);
-    const std::array<QComboBox *, 3> modes{w.comboBoxConfiguration1, w.comboBoxConfiguration2, w.comboBoxConfiguration3};
-    for (int i = 0; i < 3; ++i)
-        run.transmitter.modes[i] = modes[i]->currentIndex();
     run.unit = {w.unitText, w.unitFactor, w.decimals};
     run.certificate = newCertificateNumber(serial, run.started);
     journal::Entry who;
