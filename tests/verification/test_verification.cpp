@@ -452,6 +452,11 @@ private slots:
               QStringLiteral("Results as left"), QStringLiteral("Fail: A reading is not a number"),
               QStringLiteral("does not conform"), QStringLiteral("|error| + U ≤ tolerance"),
               QStringLiteral("Jana Nováková"), QStringLiteral("Performed by"), sha,
+              QStringLiteral("Error against test point [kPa]"), QStringLiteral("Tolerance band"),
+              QStringLiteral("Output 2 Extraction"), QStringLiteral("Higher value 90.000 kPa"),
+              QStringLiteral("Readings averaged per point 3"), QStringLiteral("0, 50, 100"),
+              QStringLiteral("Customer Brewery Žatec"), QStringLiteral("Humidity 45 %"),
+              QStringLiteral("The signature confirms that the person named performed the verification"),
               QStringLiteral("End of certificate")})
             QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\n---\n") + text));
         QVERIFY(!text.contains(QStringLiteral("past its due date")));

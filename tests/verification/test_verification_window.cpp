@@ -186,6 +186,10 @@ private slots:
         QTest::mouseClick(d.zeroButton, Qt::LeftButton);
         QVERIFY(d.session.run().zeroAdjustment);
         QCOMPARE(d.session.run().zeroAdjustment->second, -300.0f);
+        // once more, 100 Pa over the new zero: the adjustment runs from the offset as found to the last
+        qzsim_set_value(400);
+        QTest::mouseClick(d.zeroButton, Qt::LeftButton);
+        QCOMPARE(*d.session.run().zeroAdjustment, std::pair(0.0f, -400.0f));
         QTest::mouseClick(d.asLeftButton, Qt::LeftButton);
         QTest::keyClick(d.referenceEdit, Qt::Key_Return);
         tick(w, 0);
@@ -195,22 +199,25 @@ private slots:
         tick(w, 100000);
         // switch points by their keys: output 1 (Compression, 60 kPa) while the pressure falls from 70 kPa
         QTest::mouseClick(d.switchButton, Qt::LeftButton);
-        tick(w, 70000 - 300); // the simulator adds its offset, now -300 Pa
-        tick(w, 60100 - 300);
+        tick(w, 70000 + 400); // the simulator adds its offset, now -400 Pa
+        tick(w, 60100 + 400);
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QTest::keyClick(d.focusWidget() ? d.focusWidget() : static_cast<QWidget *>(&d), Qt::Key_1);
         QCOMPARE(d.session.run().switches.size(), std::size_t(1));
         QCOMPARE(d.session.run().switches[0].direction, Direction::Falling);
+        QCOMPARE(d.session.run().switches[0].readingPa, 60100.0);
 
         QTest::mouseClick(d.finishButton, Qt::LeftButton);
         book->waitForRecords();
         QTRY_VERIFY(d.journaled);
         const std::vector<journal::Entry> all = journal::Journal(journalAddress()).history({});
         // newest by the journal's sequence: the run, recorded after its zero correction though begun first
-        QCOMPARE(all.size(), std::size_t(2));
-        QCOMPARE(all[1].operation, QStringLiteral("zero correction"));
-        QCOMPARE(all[1].result, journal::Result::Written);
+        QCOMPARE(all.size(), std::size_t(3));
+        for (std::size_t i : {1, 2}) {
+            QCOMPARE(all[i].operation, QStringLiteral("zero correction"));
+            QCOMPARE(all[i].result, journal::Result::Written);
+        }
         const journal::Entry &run = all[0];
         QCOMPARE(run.operation, QStringLiteral("verification"));
         QCOMPARE(run.serial, std::optional<int>(12345));
@@ -230,7 +237,7 @@ private slots:
         if (text.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         for (const QString &wanted : {certificate, a->dataSha256, QStringLiteral("Results as left"),
-                                      QStringLiteral("Zero correction: zero offset 0.0000 kPa → -0.3000 kPa"),
+                                      QStringLiteral("Zero correction: zero offset 0.0000 kPa → -0.4000 kPa"),
                                       QStringLiteral("Switch points"), QStringLiteral("Jana Nováková")})
             QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\n") + text));
     }

@@ -189,8 +189,11 @@ void TVerificationDialog::zeroCorrection()
 
 void TVerificationDialog::zeroOffsetWritten(float storedOffset, float sentOffset, bool written)
 {
-    if (written && session.state() == State::PhaseDone && session.phase() == Phase::AsFound)
-        session.run().zeroAdjustment = std::pair(storedOffset, sentOffset);
+    if (!written || session.state() != State::PhaseDone || session.phase() != Phase::AsFound)
+        return;
+    // corrected more than once: from the offset as found to the last one written
+    std::optional<std::pair<float, float>> &adjustment = session.run().zeroAdjustment;
+    adjustment = std::pair(adjustment ? adjustment->first : storedOffset, sentOffset);
 }
 
 void TVerificationDialog::startAsLeft()
