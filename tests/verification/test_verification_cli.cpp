@@ -277,19 +277,30 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("env");
         QTest::newRow("reference no number") << QStringList{} << QByteArray("\nfifty\n") << 2
-                                             << "point 2: \"fifty\" is not a number";
-        QTest::newRow("input ends") << QStringList{} << QByteArray("\n") << 2 << "standard input ended before point 2";
+                                             << "point 2: \"fifty\" is not a number" << QStringList{};
+        // nothing measured: trouble, never the 1 of points that fail
+        QTest::newRow("no transmitter") << QStringList{} << QByteArray("\n\n\n\n\n") << 2
+                                        << "No transmitter is attached" << QStringList{"QZSIM_DEVICES=0"};
+        QTest::newRow("no reply") << QStringList{} << QByteArray("\n\n\n\n\n") << 2
+                                  << "the configuration could not be read" << QStringList{"QZSIM_FAULT=no-reply"};
+        QTest::newRow("may not open it") << QStringList{} << QByteArray("\n\n\n\n\n") << 2
+                                         << "may not open it" << QStringList{"QZSIM_DENIED=all"};
+        QTest::newRow("no USB library")
+            << QStringList{} << QByteArray("\n\n\n\n\n") << 2 << "Cannot find usb serial library"
+            << QStringList{QStringLiteral("LD_LIBRARY_PATH=%1/missing-entry").arg(QStringLiteral(QZ_SIMULATOR_DIR))};
+        QTest::newRow("input ends") << QStringList{} << QByteArray("\n") << 2 << "standard input ended before point 2" << QStringList{};
         QTest::newRow("one point") << QStringList{"--points", "50"} << QByteArray() << 2
-                                   << "--points: \"50\" is not 2 to 50 percentages";
+                                   << "--points: \"50\" is not 2 to 50 percentages" << QStringList{};
         QTest::newRow("tolerance") << QStringList{"--tolerance", "-1%"} << QByteArray() << 2
-                                   << "--tolerance: \"-1%\" is not a positive number";
+                                   << "--tolerance: \"-1%\" is not a positive number" << QStringList{};
         QTest::newRow("readings") << QStringList{"--readings", "0"} << QByteArray() << 2
-                                  << "--readings: \"0\" is not a number from 1 to 100";
+                                  << "--readings: \"0\" is not a number from 1 to 100" << QStringList{};
         QTest::newRow("language") << QStringList{"--language", "fr"} << QByteArray() << 2
-                                  << "--language: \"fr\" is not en, cs or de";
+                                  << "--language: \"fr\" is not en, cs or de" << QStringList{};
         QTest::newRow("journal unusable") << QStringList{"--journal", "/proc/nope/j.sqlite"} << QByteArray() << 2
-                                          << "Nothing was measured: every run is journaled";
+                                          << "Nothing was measured: every run is journaled" << QStringList{};
     }
 
     void troubleAndUsage()
@@ -298,8 +309,9 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
+        QFETCH(QStringList, env);
         script("0\n");
-        const Result r = run(verifyArgs(args), input);
+        const Result r = run(verifyArgs(args), input, env);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
