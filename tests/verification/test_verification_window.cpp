@@ -161,6 +161,7 @@ private slots:
         // point 1: Enter alone takes the nominal 0 Pa
         QTest::keyClick(d.referenceEdit, Qt::Key_Return);
         tick(w, 100), ++ticks;
+        QCOMPARE(d.referenceEdit->accessibleDescription(), QStringLiteral("Taking readings: 1 / 2, 0.1000 kPa"));
         tick(w, 300), ++ticks;
         QCOMPARE(d.results->count(), 1);
         QVERIFY2(d.results->item(0)->text().contains(QStringLiteral("Error 0.2000 kPa: Pass")),
@@ -278,15 +279,29 @@ private slots:
         TVerificationDialog &d = openWithPlan(w, QStringLiteral("0,100"), 1);
         d.standardDueEdit->setText(QStringLiteral("2020-01-31"));
         d.uncertaintyEdit->setText(QStringLiteral("0.05"));
-        d.startButton->click();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.startButton->setFocus();
+        QTest::keyClick(d.startButton, Qt::Key_Space);
         const QString overdue = QStringLiteral("The reference standard is past its due date: the run was still allowed.");
         QVERIFY2(d.referenceEdit->accessibleDescription().startsWith(overdue + QStringLiteral("\nas found, Point 1 / 2")),
                  qPrintable(d.referenceEdit->accessibleDescription()));
-        QTest::keyClick(d.referenceEdit, Qt::Key_Return);
+        // keyboard only: the keys go where the focus is, and it stays in the reference field all along
+        const auto key = [&](Qt::Key k) {
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), k);
+        };
+        QCOMPARE(QApplication::focusWidget(), d.referenceEdit);
+        key(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), d.referenceEdit);
         tick(w, 100);
-        QTest::keyClick(d.referenceEdit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), d.referenceEdit);
+        key(Qt::Key_Return);
+        QCOMPARE(d.session.state(), Session::State::Collecting);
+        QCOMPARE(d.referenceEdit->accessibleDescription(), QStringLiteral("Taking readings: 0 / 1"));
         tick(w, 100200);
         QCOMPARE(d.session.state(), Session::State::PhaseDone);
+        QCOMPARE(QApplication::focusWidget(), d.prompt); // it says what comes next
         QVERIFY2(d.prompt->accessibleName().startsWith(d.results->item(1)->text() + QStringLiteral("\n0 points fail")),
                  qPrintable(d.prompt->accessibleName()));
         QVERIFY(d.results->item(1)->text().contains(QStringLiteral("Pass (conclusive)")));

@@ -108,6 +108,9 @@ void TVerificationDialog::build()
     prompt = new QLabel;
     prompt->setObjectName(QStringLiteral("verificationPrompt"));
     prompt->setWordWrap(true);
+    // reachable by Tab and given the focus between points, so a screen reader reads it
+    prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    prompt->setFocusPolicy(Qt::StrongFocus);
     prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 3);
     referenceEdit = new QLineEdit;
     referenceEdit->setObjectName(QStringLiteral("verificationReference"));

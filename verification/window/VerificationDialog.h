@@ -76,6 +76,7 @@ private:
     void polled(int outcome, float pascal);
     void zeroOffsetWritten(float storedOffset, float sentOffset, bool written);
     void pointDone(const QString &first = {});
+    void placeFocus();
     void runEnded();
     void journalRun();
     void certify();

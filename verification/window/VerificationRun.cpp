@@ -152,10 +152,24 @@ void TVerificationDialog::polled(int outcome, float pascal)
         return;
     } else if (session.state() == State::Collecting) {
         announce(translate(QStringLiteral("Taking readings")) +
-                 QStringLiteral(": %1 / %2").arg(session.readingsTaken()).arg(session.run().plan.readings));
+                 QStringLiteral(": %1 / %2, %3").arg(session.readingsTaken()).arg(session.run().plan.readings).arg(number(pascal)));
     }
     if (session.state() == State::Finished)
         runEnded();
+}
+
+// Where the keyboard goes next: the reference field while a point waits or
+// collects, else the prompt saying what comes. Only while the dialog is the
+// active window: an operator in the main window or the trend stays there.
+void TVerificationDialog::placeFocus()
+{
+    if (!isActiveWindow())
+        return;
+    const State s = session.state();
+    if (s == State::Reference || s == State::Collecting)
+        referenceEdit->setFocus();
+    else
+        prompt->setFocus();
 }
 
 // The prompt for what comes next, after a point or a phase, after what is to be heard first.
@@ -179,6 +193,7 @@ void TVerificationDialog::pointDone(const QString &first)
                  translate(QStringLiteral("Adjust with the zero correction and take the points as left, take switch points, or finish.")));
     }
     updateControls();
+    placeFocus();
 }
 
 void TVerificationDialog::zeroCorrection()
@@ -208,6 +223,7 @@ void TVerificationDialog::startSwitchPoints()
     session.startSwitchPoints();
     announce(translate(QStringLiteral("Ramp the pressure slowly and press 1, 2 or 3 when that output switches.")));
     updateControls();
+    placeFocus();
 }
 
 void TVerificationDialog::switched(int output)
@@ -248,6 +264,7 @@ void TVerificationDialog::runEnded()
     if (const std::optional<Stop> &stop = session.run().stop)
         announce(translate(QStringLiteral("The run did not finish")) + QStringLiteral(": ") + translate(stop->reason));
     updateControls();
+    placeFocus();
     if (!journaled)
         journalRun();
 }
@@ -314,7 +331,9 @@ void TVerificationDialog::updateControls()
     for (QWidget *field : planGroup->findChildren<QWidget *>())
         if (field != loadButton && field != saveButton)
             field->setEnabled(idle);
-    referenceEdit->setEnabled(s == State::Reference);
+    // read-only, not disabled, while the point collects: the focus, and what a reader says there, stay
+    referenceEdit->setEnabled(s == State::Reference || s == State::Collecting);
+    referenceEdit->setReadOnly(s != State::Reference);
     zeroButton->setEnabled(s == State::PhaseDone && session.phase() == Phase::AsFound);
     asLeftButton->setEnabled(s == State::PhaseDone && session.phase() == Phase::AsFound);
     switchButton->setEnabled(s == State::PhaseDone);
