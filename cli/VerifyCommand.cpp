@@ -74,14 +74,17 @@ bool drawCertificate(const Run &run, const QString &sha, const Options &options,
     return true;
 }
 
-// The plan: --plan's file or the defaults, then each option given.
-std::optional<Plan> planOf(const Options &options, Sink &sink)
+// The plan: --plan's file (its values brought into the run's unit, when that
+// is known) or the defaults, then each option given, in the run's unit.
+std::optional<Plan> planOf(const Options &options, Sink &sink, const UnitInfo *unit = nullptr)
 {
     const Options::Verify &v = options.verification;
     Plan plan;
     if (v.plan) {
         QString problem;
         std::optional<Plan> loaded = loadPlan(fromLocal(v.plan), problem);
+        if (loaded && unit && !planInUnit(*loaded, unit->text, double(unit->factor), problem))
+            loaded.reset();
         if (!loaded) {
             sink.err(*v.plan + ": " + problem.toStdString());
             return std::nullopt;
@@ -282,6 +285,12 @@ int runVerify(TFix64 &link, const Target &target, const Options &options, Sink &
     for (int i = 0; i < 6; ++i)
         run.transmitter.values[i] = record.limitValue(i);
     run.unit = unitOf(options.unit < 0 ? kDefaultUnit : options.unit, record.specificGravity);
+    if (options.verification.plan) {
+        std::optional<Plan> inUnit = planOf(options, sink, &run.unit);
+        if (!inUnit)
+            return ExitTrouble;
+        run.plan = *inUnit;
+    }
     run.certificate = newCertificateNumber(run.transmitter.serial, run.started);
     journal::Entry entry;
     journal::stampEntry(entry, run.program, run.version);

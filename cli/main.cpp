@@ -335,12 +335,14 @@ int main(int argc, char **argv)
     TFix64 link;
     theLink = &link; // the one link of this run
     Sink sink(false, options.quiet);
+    // verify's 1 says points failed: trouble before it measures anything is its 2
+    const auto unmeasured = [&](int code) { return c.run == runVerify ? int(ExitTrouble) : code; };
     // finishJournal also where the journal opening meanwhile is not waited for
     if (!loadLink(link, sink))
-        return finishJournal(ExitFailure);
+        return finishJournal(unmeasured(ExitFailure));
     Target target;
     if (int code = selectTarget(link, options, target); code != ExitOk)
-        return finishJournal(code);
+        return finishJournal(unmeasured(code));
     const int code = c.run(link, target, options, sink);
     std::fflush(stdout);
     return finishJournal(code);

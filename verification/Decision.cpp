@@ -60,6 +60,8 @@ PointResult evaluatePoint(double referencePa, const std::vector<float> &readings
     return r;
 }
 
+bool hasSwitchPoint(int mode) { return mode >= 1 && mode <= 4; }
+
 std::optional<double> expectedSwitchPa(int mode, Direction direction, double lowerPa, double higherPa,
                                        double readingPa)
 {

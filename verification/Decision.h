@@ -39,6 +39,8 @@ PointResult evaluatePoint(double referencePa, const std::vector<float> &readings
 // Switch points: which of the output's values the switching met, by the
 // lamps' rule for its mode and the direction of the pressure.
 enum class Direction { Rising, Falling };
+// Compression, Extraction, Correct value and Error value switch; Off and no mode do not.
+bool hasSwitchPoint(int mode);
 // Nothing for a mode without a switching point (0 Off, or none).
 std::optional<double> expectedSwitchPa(int mode, Direction direction, double lowerPa, double higherPa,
                                        double readingPa);

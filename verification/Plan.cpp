@@ -49,6 +49,29 @@ QString planProblem(const Plan &plan)
     return {};
 }
 
+bool planInUnit(Plan &plan, const QString &unit, double factor, QString &problem)
+{
+    const bool absolute = plan.toleranceKind == ToleranceKind::Absolute || plan.uncertainty.has_value();
+    if (plan.unit.isEmpty() || plan.unit == unit || !absolute) {
+        plan.unit.clear();
+        plan.unitFactor = 0;
+        return true;
+    }
+    if (!std::isfinite(plan.unitFactor) || plan.unitFactor <= 0 || !std::isfinite(factor) || factor <= 0) {
+        problem = QStringLiteral("The plan's values are in another unit");
+        return false;
+    }
+    // the factors are 32-bit floats: seven digits, so 0.2 kPa is 200 Pa, not 199.99999
+    const auto convert = [&](double v) { return QString::number(v / plan.unitFactor * factor, 'g', 7).toDouble(); };
+    if (plan.toleranceKind == ToleranceKind::Absolute)
+        plan.tolerance = convert(plan.tolerance);
+    if (plan.uncertainty)
+        plan.uncertainty = convert(*plan.uncertainty);
+    plan.unit.clear();
+    plan.unitFactor = 0;
+    return true;
+}
+
 std::optional<std::vector<double>> parsePoints(const QString &text)
 {
     std::vector<double> points;
@@ -116,6 +139,8 @@ QJsonObject planObject(const Plan &plan)
                   {"customer", plan.customer},
                   {"tag", plan.tag},
                   {"operator", plan.operatorName}};
+    if (!plan.unit.isEmpty())
+        o.insert("unit", QJsonObject{{"text", plan.unit}, {"factor_from_pa", plan.unitFactor}});
     return o;
 }
 
@@ -178,6 +203,15 @@ std::optional<Plan> planFromObject(const QJsonObject &o, QString &problem)
     plan.customer = bounded(o.value("customer").toString());
     plan.tag = bounded(o.value("tag").toString());
     plan.operatorName = bounded(o.value("operator").toString());
+    if (const QJsonValue unit = o.value("unit"); !unit.isUndefined() && !unit.isNull()) {
+        const QJsonObject u = unit.toObject();
+        plan.unit = bounded(u.value("text").toString());
+        plan.unitFactor = u.value("factor_from_pa").toDouble();
+        if (plan.unit.isEmpty() || !std::isfinite(plan.unitFactor) || plan.unitFactor <= 0) {
+            problem = QStringLiteral("The file is not a verification plan");
+            return std::nullopt;
+        }
+    }
     problem = planProblem(plan);
     if (!problem.isEmpty())
         return std::nullopt;

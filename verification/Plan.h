@@ -44,12 +44,21 @@ struct Plan {
     QString customer;
     QString tag;
     QString operatorName;
+    // The unit an absolute tolerance and the uncertainty were written in, and
+    // its factor from Pa, as a saved plan keeps them; empty: the run's unit.
+    QString unit;
+    double unitFactor = 0;
 
     bool operator==(const Plan &) const = default;
 };
 
 // Empty when the plan can be run; else the first problem, an English key.
 QString planProblem(const Plan &plan);
+
+// Brings an absolute tolerance and the uncertainty from the plan's unit into
+// the run's (factor from Pa) and clears the plan's unit. False, the plan
+// unchanged, when its unit has no usable factor.
+bool planInUnit(Plan &plan, const QString &unit, double factor, QString &problem);
 
 // "0,25,50" into percentages; nothing when a part is no number, lies outside
 // -100 to 200 %, or the count is outside 2 to 50.

@@ -1,5 +1,7 @@
 #include "Run.h"
 
+#include "MemoryMap.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <cstring>
 
 namespace verification {
 
@@ -71,6 +74,19 @@ bool pointsFrom(Run &run, Phase phase, const QJsonValue &value, QString &problem
 QString timeText(const QDateTime &t) { return t.isValid() ? t.toString(Qt::ISODateWithMs) : QString(); }
 
 } // namespace
+
+void outputsFromImage(const std::vector<uint8_t> &image, std::array<float, 6> &values, std::array<int, 3> &modes)
+{
+    if (image.size() < memmap::kOutputBlock + memmap::kOutputBlockSize)
+        return;
+    for (int output = 0; output < memmap::kOutputCount; ++output) {
+        const uint8_t *block = image.data() + memmap::outputAddress(output);
+        std::memcpy(&values[std::size_t(2 * output)], block + memmap::kLowerValueOffset, memmap::kFloatSize);
+        std::memcpy(&values[std::size_t(2 * output + 1)], block + memmap::kHigherValueOffset, memmap::kFloatSize);
+        const uint8_t mode = block[memmap::kModeOffset];
+        modes[std::size_t(output)] = mode <= ModeErrorValue ? int(mode) : kNoMode;
+    }
+}
 
 double tolerancePa(const Run &run)
 {

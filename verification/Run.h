@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct Run {
     std::vector<SwitchRecord> switches;
     std::optional<Stop> stop;
 };
+
+// The outputs' values and modes as a memory image holds its output block:
+// the configuration as last read from the transmitter or written to it.
+// A mode byte above 4 is no mode (-1).
+void outputsFromImage(const std::vector<uint8_t> &image, std::array<float, 6> &values, std::array<int, 3> &modes);
 
 double tolerancePa(const Run &run);
 std::optional<double> uncertaintyPa(const Run &run);

@@ -77,7 +77,8 @@ void Session::startSwitchPoints()
 
 bool Session::recordSwitchNow(int output)
 {
-    if (current != State::SwitchPoints || !lastValue || output < 1 || output > 3)
+    if (current != State::SwitchPoints || !lastValue || output < 1 || output > 3 ||
+        !hasSwitchPoint(data.transmitter.modes[output - 1]))
         return false;
     const Direction d = valueBefore && *valueBefore > *lastValue ? Direction::Falling : Direction::Rising;
     recordSwitch(data, output, d, *lastValue);

@@ -43,6 +43,7 @@ public:
     void startAsLeft();
     void startSwitchPoints();
     // The output switched now, at the last value; its direction from the values before.
+    // False, recording nothing, for an output whose mode does not switch.
     bool recordSwitchNow(int output);
 
     // Ends the run here with a reason (English key), at the current point.

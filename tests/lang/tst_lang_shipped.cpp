@@ -130,7 +130,7 @@ const QStringList &toolKeys()
         "Load plan",
         "Save plan",
         "Start",
-        "As left",
+        "Points as left",
         "Finish",
         "Press when the output switches",
         "Results",
@@ -162,8 +162,10 @@ const QStringList &toolKeys()
         "A plan has 2 to 50 test points",
         "A test point lies outside -100 to 200 % of the range",
         "Readings per point are 1 to 100",
-        "The file is not a verification plan"
-    ,
+        "The file is not a verification plan",
+        "Output %i has no switching mode",
+        "The plan's values are in another unit",
+        "The window's configuration is not the transmitter's: read or write the configuration, then start again.",
         // a stale value, the compare's last column, a Y range too large
         "Last value since", "Difference", "Value too large",
         // the trend's span after zooming, a span past the history
@@ -227,6 +229,12 @@ private slots:
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()), QSet<QString>(toolKeys().begin(), toolKeys().end()));
         for (const QString &key : keys)
             QVERIFY2(!key.contains(u'\n') && !key.contains(u'\r') && key.trimmed() == key, qPrintable(key));
+        // the lookup lower-cases its keys: two that differ only in case share one text
+        QSet<QString> lowered;
+        for (const QString &key : keys) {
+            QVERIFY2(!lowered.contains(key.toLower()), qPrintable(key));
+            lowered.insert(key.toLower());
+        }
     }
 
     void everyLanguageComplete_data()

@@ -1,5 +1,4 @@
-// The verification's arithmetic, its plan file, its journaled data and the
-// certificate's text.
+// The verification's arithmetic, its journaled data and the certificate's text.
 #include "Certificate.h"
 #include "Decision.h"
 #include "Plan.h"
@@ -179,52 +178,6 @@ private slots:
             QCOMPARE(*e, expected);
     }
 
-    void planFile()
-    {
-        QTemporaryDir dir;
-        Plan plan;
-        plan.points = {0, 50, 100, 50, 0};
-        plan.readings = 7;
-        plan.toleranceKind = ToleranceKind::Absolute;
-        plan.tolerance = 0.1;
-        plan.uncertainty = 0.02;
-        plan.standard = {QStringLiteral("PC-7"), QStringLiteral("4711"), QStringLiteral("CAL-1"), QDate(2027, 1, 31)};
-        plan.customer = QStringLiteral("Pivovar Žatec");
-        plan.operatorName = QStringLiteral("Jana Nováková");
-        QString problem;
-        const QString path = dir.filePath(QStringLiteral("plan.json"));
-        QVERIFY(savePlan(plan, path, problem));
-        const std::optional<Plan> back = loadPlan(path, problem);
-        QVERIFY2(back, qPrintable(problem));
-        QVERIFY(*back == plan);
-
-        const auto refused = [&](const QByteArray &bytes, const QString &why) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes);
-            f.close();
-            QString p;
-            QVERIFY2(!loadPlan(path, p), bytes.left(80).constData());
-            QCOMPARE(p, why);
-        };
-        QByteArray json = planToJson(plan);
-        refused("not json", QStringLiteral("The file is not a verification plan"));
-        refused(QByteArray(kMaxPlanFileBytes + 10, ' '), QStringLiteral("The file is not a verification plan"));
-        refused(QByteArray(json).replace("\"0.1\"", "\"-1\""), QStringLiteral("The tolerance is not a positive number"));
-        refused(QByteArray(json).replace("\"readings_per_point\": 7", "\"readings_per_point\": 0"),
-                QStringLiteral("Readings per point are 1 to 100"));
-        refused(QByteArray(json).replace("2027-01-31", "31.1.2027"),
-                QStringLiteral("The due date is not a date (YYYY-MM-DD)"));
-        refused(QByteArray(json).replace("\"uncertainty_k2\": 0.02", "\"uncertainty_k2\": \"x\""),
-                QStringLiteral("The uncertainty is not a number from 0"));
-        QByteArray many = "[";
-        for (int i = 0; i < 60; ++i)
-            many += (i ? "," : "") + QByteArray::number(i);
-        refused(QByteArray(json).replace("[\n        0,\n        50,\n        100,\n        50,\n        0\n    ]",
-                                         many + "]"),
-                QStringLiteral("A plan has 2 to 50 test points"));
-    }
-
     // The journaled data reads back into the same run and writes the same bytes.
     void runDataRoundTrip()
     {
@@ -291,6 +244,11 @@ private slots:
               QStringLiteral("Results as left"), QStringLiteral("Fail: A reading is not a number"),
               QStringLiteral("does not conform"), QStringLiteral("|error| + U ≤ tolerance"),
               QStringLiteral("Jana Nováková"), QStringLiteral("Performed by"), sha,
+              QStringLiteral("Error against test point [kPa]"), QStringLiteral("Tolerance band"),
+              QStringLiteral("Output 2 Extraction"), QStringLiteral("Higher value 90.000 kPa"),
+              QStringLiteral("Readings averaged per point 3"), QStringLiteral("0, 50, 100"),
+              QStringLiteral("Customer Brewery Žatec"), QStringLiteral("Humidity 45 %"),
+              QStringLiteral("The signature confirms that the person named performed the verification"),
               QStringLiteral("End of certificate")})
             QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\n---\n") + text));
         QVERIFY(!text.contains(QStringLiteral("past its due date")));

@@ -108,9 +108,15 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
         const Result r = run(verifyArgs({QStringLiteral("--certificate"), pdf, QStringLiteral("--operator"),
                                          QStringLiteral("Jana Nováková"), QStringLiteral("--uncertainty"),
-                                         QStringLiteral("0.05")}),
+                                         QStringLiteral("0.05"), QStringLiteral("--tag"), QStringLiteral("PT-101"),
+                                         QStringLiteral("--customer"), QStringLiteral("Pivovar Žatec"),
+                                         QStringLiteral("--standard"), QStringLiteral("Calibrator PC-7"),
+                                         QStringLiteral("--standard-due"), QStringLiteral("2020-01-31")}),
                              input);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        // a standard past its due date: said, and the run goes on
+        QVERIFY2(r.err.contains(QStringLiteral("the reference standard is past its due date (2020-01-31)")),
+                 qPrintable(r.err));
         QCOMPARE(r.out.count(QStringLiteral("apply it and enter the reference reading in kPa")), 5);
         QVERIFY(r.out.contains(QStringLiteral("point 3 of 5: 100 % = 100.000 kPa")));
         for (const QString &line : r.err.split(u'\n', Qt::SkipEmptyParts))
@@ -121,6 +127,10 @@ private slots:
         QVERIFY2(text.simplified().contains(verdictLine), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Jana Nováková")));
         QVERIFY(text.contains(QStringLiteral("12345")));
+        for (const QString &wanted : {QStringLiteral("Tag PT-101"), QStringLiteral("Customer Pivovar Žatec"),
+                                      QStringLiteral("Name Calibrator PC-7"), QStringLiteral("Due date 2020-01-31"),
+                                      QStringLiteral("The reference standard is past its due date: the run was still allowed.")})
+            QVERIFY2(text.simplified().contains(wanted), qPrintable(wanted + QStringLiteral("\n") + text));
         if (QByteArray(QTest::currentDataTag()) == "a reading that is no number")
             QVERIFY(text.simplified().contains(QStringLiteral("Fail: A reading is not a number")));
 
@@ -217,6 +227,22 @@ private slots:
         QCOMPARE(o.value("as_found").toArray().size(), 2);
         QCOMPARE(o.value("plan").toObject().value("operator").toString(), QStringLiteral("Petr Svoboda"));
         QCOMPARE(o.value("plan").toObject().value("readings_per_point").toInt(), 1);
+        // a tolerance the window saved in kPa, the run in Pa
+        plan.toleranceKind = verification::ToleranceKind::Absolute;
+        plan.tolerance = 0.2;
+        plan.unit = QStringLiteral("kPa");
+        plan.unitFactor = double(0.001f);
+        QVERIFY(verification::savePlan(plan, path, problem));
+        script("0\n50150\n");
+        const Result inPa = run({QStringLiteral("verify"), QStringLiteral("--plan"), path, QStringLiteral("--points"),
+                                 QStringLiteral("0,50"), QStringLiteral("--unit"), QStringLiteral("Pa"),
+                                 QStringLiteral("--interval-ms"), QStringLiteral("0"), QStringLiteral("--journal"),
+                                 journalPath, QStringLiteral("--json")},
+                                "\n\n");
+        QCOMPARE(inPa.exitCode, 0); // 150 Pa off, 200 Pa allowed
+        const QJsonObject p = QJsonDocument::fromJson(inPa.out.mid(inPa.out.indexOf(u'{')).toUtf8()).object();
+        QCOMPARE(p.value("plan").toObject().value("tolerance").toString(), QStringLiteral("200"));
+        QCOMPARE(p.value("unit").toObject().value("text").toString(), QStringLiteral("Pa"));
         const Result broken = run({QStringLiteral("verify"), QStringLiteral("--plan"), dir.filePath(QStringLiteral("none.json")),
                                    QStringLiteral("--journal"), journalPath},
                                   {});
@@ -251,19 +277,30 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("env");
         QTest::newRow("reference no number") << QStringList{} << QByteArray("\nfifty\n") << 2
-                                             << "point 2: \"fifty\" is not a number";
-        QTest::newRow("input ends") << QStringList{} << QByteArray("\n") << 2 << "standard input ended before point 2";
+                                             << "point 2: \"fifty\" is not a number" << QStringList{};
+        // nothing measured: trouble, never the 1 of points that fail
+        QTest::newRow("no transmitter") << QStringList{} << QByteArray("\n\n\n\n\n") << 2
+                                        << "No transmitter is attached" << QStringList{"QZSIM_DEVICES=0"};
+        QTest::newRow("no reply") << QStringList{} << QByteArray("\n\n\n\n\n") << 2
+                                  << "the configuration could not be read" << QStringList{"QZSIM_FAULT=no-reply"};
+        QTest::newRow("may not open it") << QStringList{} << QByteArray("\n\n\n\n\n") << 2
+                                         << "may not open it" << QStringList{"QZSIM_DENIED=all"};
+        QTest::newRow("no USB library")
+            << QStringList{} << QByteArray("\n\n\n\n\n") << 2 << "Cannot find usb serial library"
+            << QStringList{QStringLiteral("LD_LIBRARY_PATH=%1/missing-entry").arg(QStringLiteral(QZ_SIMULATOR_DIR))};
+        QTest::newRow("input ends") << QStringList{} << QByteArray("\n") << 2 << "standard input ended before point 2" << QStringList{};
         QTest::newRow("one point") << QStringList{"--points", "50"} << QByteArray() << 2
-                                   << "--points: \"50\" is not 2 to 50 percentages";
+                                   << "--points: \"50\" is not 2 to 50 percentages" << QStringList{};
         QTest::newRow("tolerance") << QStringList{"--tolerance", "-1%"} << QByteArray() << 2
-                                   << "--tolerance: \"-1%\" is not a positive number";
+                                   << "--tolerance: \"-1%\" is not a positive number" << QStringList{};
         QTest::newRow("readings") << QStringList{"--readings", "0"} << QByteArray() << 2
-                                  << "--readings: \"0\" is not a number from 1 to 100";
+                                  << "--readings: \"0\" is not a number from 1 to 100" << QStringList{};
         QTest::newRow("language") << QStringList{"--language", "fr"} << QByteArray() << 2
-                                  << "--language: \"fr\" is not en, cs or de";
+                                  << "--language: \"fr\" is not en, cs or de" << QStringList{};
         QTest::newRow("journal unusable") << QStringList{"--journal", "/proc/nope/j.sqlite"} << QByteArray() << 2
-                                          << "Nothing was measured: every run is journaled";
+                                          << "Nothing was measured: every run is journaled" << QStringList{};
     }
 
     void troubleAndUsage()
@@ -272,8 +309,9 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
+        QFETCH(QStringList, env);
         script("0\n");
-        const Result r = run(verifyArgs(args), input);
+        const Result r = run(verifyArgs(args), input, env);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }

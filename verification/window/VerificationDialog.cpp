@@ -108,6 +108,9 @@ void TVerificationDialog::build()
     prompt = new QLabel;
     prompt->setObjectName(QStringLiteral("verificationPrompt"));
     prompt->setWordWrap(true);
+    // reachable by Tab and given the focus between points, so a screen reader reads it
+    prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    prompt->setFocusPolicy(Qt::StrongFocus);
     prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 3);
     referenceEdit = new QLineEdit;
     referenceEdit->setObjectName(QStringLiteral("verificationReference"));
@@ -190,7 +193,7 @@ void TVerificationDialog::retranslate()
     saveButton->setText(translateWithEllipsis(QStringLiteral("Save plan")));
     startButton->setText(translate(QStringLiteral("Start")));
     zeroButton->setText(translate(QStringLiteral("Zero correction")));
-    asLeftButton->setText(translate(QStringLiteral("As left")));
+    asLeftButton->setText(translate(QStringLiteral("Points as left")));
     switchButton->setText(translate(QStringLiteral("Switch points")));
     finishButton->setText(translate(QStringLiteral("Finish")));
     closeButton->setText(translate(QStringLiteral("Close")));
@@ -276,8 +279,9 @@ void TVerificationDialog::loadPlanFile()
     if (path.isEmpty())
         return;
     QString problem;
-    const std::optional<Plan> plan = loadPlan(path, problem);
-    if (!plan) {
+    std::optional<Plan> plan = loadPlan(path, problem);
+    // the fields hold values in the unit the window shows
+    if (!plan || !planInUnit(*plan, w.unitText, double(w.unitFactor), problem)) {
         showMessage(this, translate(problem), translate(QStringLiteral("Error")));
         return;
     }
@@ -287,11 +291,14 @@ void TVerificationDialog::loadPlanFile()
 void TVerificationDialog::savePlanFile()
 {
     QString problem;
-    const std::optional<Plan> plan = planFromFields(problem);
+    std::optional<Plan> plan = planFromFields(problem);
     if (!plan) {
         showMessage(this, problem, translate(QStringLiteral("Error")));
         return;
     }
+    // a value in the unit is that unit's: kept with the plan, so another unit reads it right
+    plan->unit = w.unitText;
+    plan->unitFactor = double(w.unitFactor);
     const QString path = chooseSaveFile(this, {translate(QStringLiteral("Save plan")),
                                                QStringLiteral("JSON (*.json);;* (*)"), QStringLiteral("json")});
     if (!path.isEmpty() && !savePlan(*plan, path, problem))
@@ -306,4 +313,7 @@ void TVerificationDialog::announce(const QString &text)
     referenceEdit->setAccessibleDescription(text);
     QAccessibleEvent event(prompt, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+    // the field the focus stays in during the run: its description is what a reader says anew
+    QAccessibleEvent described(referenceEdit, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
 }

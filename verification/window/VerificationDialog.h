@@ -75,7 +75,8 @@ private:
     void build();
     void polled(int outcome, float pascal);
     void zeroOffsetWritten(float storedOffset, float sentOffset, bool written);
-    void pointDone();
+    void pointDone(const QString &first = {});
+    void placeFocus();
     void runEnded();
     void journalRun();
     void certify();

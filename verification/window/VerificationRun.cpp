@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstring>
 
 using namespace verification;
 using State = Session::State;
@@ -59,6 +60,22 @@ void TVerificationDialog::startRun()
         showMessage(this, problem, translate(QStringLiteral("Error")));
         return;
     }
+    Run run;
+    // the certificate names the configuration the transmitter holds: the
+    // output block as last read or written, which the window's fields must show
+    outputsFromImage(w.memoryImage, run.transmitter.values, run.transmitter.modes);
+    const std::array<QComboBox *, 3> modes{w.comboBoxConfiguration1, w.comboBoxConfiguration2, w.comboBoxConfiguration3};
+    for (int i = 0; i < 6; ++i) {
+        const float shown = w.limitValue(i);
+        if (std::memcmp(&shown, &run.transmitter.values[std::size_t(i)], sizeof shown) != 0 ||
+            (i < 3 && modes[std::size_t(i)]->currentIndex() != run.transmitter.modes[std::size_t(i)])) {
+            showMessage(this,
+                        translate(QStringLiteral("The window's configuration is not the transmitter's: read or write "
+                                                 "the configuration, then start again.")),
+                        translate(QStringLiteral("Error")));
+            return;
+        }
+    }
     if (!serial) {
         // the window's own Device Info, as the operator would run it: the certificate names the serial number
         w.CmDeviceInfo();
@@ -67,7 +84,6 @@ void TVerificationDialog::startRun()
             return;
         }
     }
-    Run run;
     run.plan = *plan;
     run.started = nowWithOffset();
     run.program = QStringLiteral("qz5801");
@@ -77,11 +93,6 @@ void TVerificationDialog::startRun()
         run.transmitter.location = QString::fromStdString(theLink->deviceLocation(theLink->instanceBase));
     run.transmitter.rangePa = w.nominalRange;
     run.transmitter.gravity = w.specificGravity;
-    for (int i = 0; i < 6; ++i)
-        run.transmitter.values[i] = w.limitValue(i);
-    const std::array<QComboBox *, 3> modes{w.comboBoxConfiguration1, w.comboBoxConfiguration2, w.comboBoxConfiguration3};
-    for (int i = 0; i < 3; ++i)
-        run.transmitter.modes[i] = modes[i]->currentIndex();
     run.unit = {w.unitText, w.unitFactor, w.decimals};
     run.certificate = newCertificateNumber(serial, run.started);
     journal::Entry who;
@@ -93,7 +104,10 @@ void TVerificationDialog::startRun()
     // the readings are the window's own polls: they run while "Actual value" is on
     if (!w.checkActualValue->isChecked())
         w.checkActualValue->setChecked(true);
-    pointDone();
+    // heard before the first point, not only seen beside the plan
+    pointDone(standardOverdue(session.run())
+                  ? translate(QStringLiteral("The reference standard is past its due date: the run was still allowed."))
+                  : QString());
     referenceEdit->setFocus();
 }
 
@@ -130,26 +144,43 @@ void TVerificationDialog::polled(int outcome, float pascal)
     } else if (session.addValue(pascal)) {
         const std::vector<PointRecord> &points =
             session.phase() == Phase::AsFound ? session.run().asFound : session.run().asLeft;
-        results->addItem(pointLine(points.size() - 1, points.back()));
+        const QString line = pointLine(points.size() - 1, points.back());
+        results->addItem(line);
         results->setCurrentRow(results->count() - 1);
-        pointDone();
+        // the result is heard with the next prompt: the focus stays in the reference field
+        pointDone(line);
         return;
     } else if (session.state() == State::Collecting) {
         announce(translate(QStringLiteral("Taking readings")) +
-                 QStringLiteral(": %1 / %2").arg(session.readingsTaken()).arg(session.run().plan.readings));
+                 QStringLiteral(": %1 / %2, %3").arg(session.readingsTaken()).arg(session.run().plan.readings).arg(number(pascal)));
     }
     if (session.state() == State::Finished)
         runEnded();
 }
 
-// The prompt for what comes next, after a point or a phase.
-void TVerificationDialog::pointDone()
+// Where the keyboard goes next: the reference field while a point waits or
+// collects, else the prompt saying what comes. Only while the dialog is the
+// active window: an operator in the main window or the trend stays there.
+void TVerificationDialog::placeFocus()
+{
+    if (!isActiveWindow())
+        return;
+    const State s = session.state();
+    if (s == State::Reference || s == State::Collecting)
+        referenceEdit->setFocus();
+    else
+        prompt->setFocus();
+}
+
+// The prompt for what comes next, after a point or a phase, after what is to be heard first.
+void TVerificationDialog::pointDone(const QString &first)
 {
     const Run &r = session.run();
+    const QString before = first.isEmpty() ? QString() : first + u'\n';
     if (session.state() == State::Reference) {
         const QString phase = translate(session.phase() == Phase::AsFound ? QStringLiteral("as found")
                                                                           : QStringLiteral("as left"));
-        announce(QStringLiteral("%1, %2 %3 / %4: %5 % = %6. ")
+        announce(before + QStringLiteral("%1, %2 %3 / %4: %5 % = %6. ")
                      .arg(phase, translate(QStringLiteral("Point")))
                      .arg(session.point() + 1)
                      .arg(r.plan.points.size())
@@ -158,10 +189,11 @@ void TVerificationDialog::pointDone()
                  translate(QStringLiteral("Apply the pressure, enter the reference reading and press Enter (Enter alone takes the nominal value).")));
     } else if (session.state() == State::PhaseDone) {
         const int failed = failedPoints(session.phase() == Phase::AsFound ? r.asFound : r.asLeft);
-        announce(translatePlural(QStringLiteral("%i point fails|%i points fail"), failed) + QStringLiteral(". ") +
+        announce(before + translatePlural(QStringLiteral("%i point fails|%i points fail"), failed) + QStringLiteral(". ") +
                  translate(QStringLiteral("Adjust with the zero correction and take the points as left, take switch points, or finish.")));
     }
     updateControls();
+    placeFocus();
 }
 
 void TVerificationDialog::zeroCorrection()
@@ -172,8 +204,11 @@ void TVerificationDialog::zeroCorrection()
 
 void TVerificationDialog::zeroOffsetWritten(float storedOffset, float sentOffset, bool written)
 {
-    if (written && session.state() == State::PhaseDone && session.phase() == Phase::AsFound)
-        session.run().zeroAdjustment = std::pair(storedOffset, sentOffset);
+    if (!written || session.state() != State::PhaseDone || session.phase() != Phase::AsFound)
+        return;
+    // corrected more than once: from the offset as found to the last one written
+    std::optional<std::pair<float, float>> &adjustment = session.run().zeroAdjustment;
+    adjustment = std::pair(adjustment ? adjustment->first : storedOffset, sentOffset);
 }
 
 void TVerificationDialog::startAsLeft()
@@ -188,10 +223,17 @@ void TVerificationDialog::startSwitchPoints()
     session.startSwitchPoints();
     announce(translate(QStringLiteral("Ramp the pressure slowly and press 1, 2 or 3 when that output switches.")));
     updateControls();
+    placeFocus();
 }
 
 void TVerificationDialog::switched(int output)
 {
+    if (session.state() != State::SwitchPoints)
+        return;
+    if (!hasSwitchPoint(session.run().transmitter.modes[std::size_t(output - 1)])) {
+        announce(translateFormat(QStringLiteral("Output %i has no switching mode"), output));
+        return;
+    }
     if (!session.recordSwitchNow(output))
         return;
     const SwitchRecord &s = session.run().switches.back();
@@ -222,6 +264,7 @@ void TVerificationDialog::runEnded()
     if (const std::optional<Stop> &stop = session.run().stop)
         announce(translate(QStringLiteral("The run did not finish")) + QStringLiteral(": ") + translate(stop->reason));
     updateControls();
+    placeFocus();
     if (!journaled)
         journalRun();
 }
@@ -288,12 +331,14 @@ void TVerificationDialog::updateControls()
     for (QWidget *field : planGroup->findChildren<QWidget *>())
         if (field != loadButton && field != saveButton)
             field->setEnabled(idle);
-    referenceEdit->setEnabled(s == State::Reference);
+    // read-only, not disabled, while the point collects: the focus, and what a reader says there, stay
+    referenceEdit->setEnabled(s == State::Reference || s == State::Collecting);
+    referenceEdit->setReadOnly(s != State::Reference);
     zeroButton->setEnabled(s == State::PhaseDone && session.phase() == Phase::AsFound);
     asLeftButton->setEnabled(s == State::PhaseDone && session.phase() == Phase::AsFound);
     switchButton->setEnabled(s == State::PhaseDone);
-    for (QPushButton *b : outputButtons)
-        b->setEnabled(s == State::SwitchPoints);
+    for (std::size_t i = 0; i < outputButtons.size(); ++i)
+        outputButtons[i]->setEnabled(s == State::SwitchPoints && hasSwitchPoint(session.run().transmitter.modes[i]));
     finishButton->setEnabled(!(s == State::Idle || (s == State::Finished && journaled)));
     if (s == State::Idle)
         announce(translate(QStringLiteral("Enter the plan and press Start.")));
