@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -62,6 +63,19 @@ void fillDay(TrendHistory &history)
 
 TMainF *mainWindow = nullptr;
 
+QDateTime dayEnd() { return QDateTime::fromMSecsSinceEpoch(kStart + 86'400'000); }
+
+// The window's trend over a day of history, on the clock given.
+TTrendWindow &trendOverADay(std::function<QDateTime()> clock)
+{
+    TOperatorTools &tools = *mainWindow->operatorTools;
+    tools.history.clear();
+    fillDay(tools.history);
+    tools.clock = std::move(clock);
+    tools.showTrend();
+    return *static_cast<TTrendWindow *>(tools.trendWindow);
+}
+
 // Paints the chart as a screen does: into an image kept from frame to frame,
 // like a window's backing store. A grab() makes a new picture each time, and
 // the first few of those pay for fresh memory, which is not drawing.
@@ -99,12 +113,7 @@ BENCHMARK(BM_laneRunsDay)->Arg(800)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 void BM_redrawDay(benchmark::State &state)
 {
-    TOperatorTools &tools = *mainWindow->operatorTools;
-    tools.history.clear();
-    fillDay(tools.history);
-    tools.clock = [] { return QDateTime::fromMSecsSinceEpoch(kStart + 86'400'000); };
-    tools.showTrend();
-    TTrendWindow &trend = *static_cast<TTrendWindow *>(tools.trendWindow);
+    TTrendWindow &trend = trendOverADay(dayEnd);
     trend.resize(int(state.range(0)), 600);
     trend.spanBox->setCurrentIndex(3); // everything
     QApplication::processEvents();
@@ -125,12 +134,7 @@ BENCHMARK(BM_redrawDay)->Args({800, 0})->Args({800, 1})->Args({1920, 0})->Args({
 // one that then replaces it, as the trend window's "Export..." does.
 void BM_exportDay(benchmark::State &state)
 {
-    TOperatorTools &tools = *mainWindow->operatorTools;
-    tools.history.clear();
-    fillDay(tools.history);
-    tools.clock = [] { return QDateTime::fromMSecsSinceEpoch(kStart + 86'400'000); };
-    tools.showTrend();
-    TTrendWindow &trend = *static_cast<TTrendWindow *>(tools.trendWindow);
+    TTrendWindow &trend = trendOverADay(dayEnd);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("day.csv"));
     for (auto _ : state) {
@@ -145,12 +149,7 @@ BENCHMARK(BM_exportDay)->Unit(benchmark::kMillisecond);
 // and what a screen reader is told, without a redraw.
 void BM_cursorStepDay(benchmark::State &state)
 {
-    TOperatorTools &tools = *mainWindow->operatorTools;
-    tools.history.clear();
-    fillDay(tools.history);
-    tools.clock = [] { return QDateTime::fromMSecsSinceEpoch(kStart + 86'400'000); };
-    tools.showTrend();
-    TTrendWindow &trend = *static_cast<TTrendWindow *>(tools.trendWindow);
+    TTrendWindow &trend = trendOverADay(dayEnd);
     trend.resize(1920, 600);
     trend.spanBox->setCurrentIndex(3); // everything
     QApplication::processEvents();
@@ -166,13 +165,8 @@ BENCHMARK(BM_cursorStepDay)->Unit(benchmark::kMicrosecond);
 // and Page Down move it: the time axis' labels change at every frame.
 void BM_panDay(benchmark::State &state)
 {
-    TOperatorTools &tools = *mainWindow->operatorTools;
-    tools.history.clear();
-    fillDay(tools.history);
     static int64_t end = kStart;
-    tools.clock = [] { return QDateTime::fromMSecsSinceEpoch(end); };
-    tools.showTrend();
-    TTrendWindow &trend = *static_cast<TTrendWindow *>(tools.trendWindow);
+    TTrendWindow &trend = trendOverADay([] { return QDateTime::fromMSecsSinceEpoch(end); });
     trend.resize(int(state.range(0)), 600);
     trend.spanBox->setCurrentIndex(2); // 1 hour
     QApplication::processEvents();

@@ -27,17 +27,47 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 void putFloat(uint32_t address, float v) { std::memcpy(qzsim_memory() + address, &v, 4); }
 
-bool shoot(int language, const QString &suffix, const QString &outDir)
+// The window over a fresh simulator in the language shown, started up in
+// pressure with its clock on `now`, and shown.
+std::unique_ptr<TMainF> startedWindow(int language, const DialogHooks &hooks, QDateTime &now)
 {
-    QTemporaryDir work;
     qzsim_reset();
     delete theLink;
     theLink = nullptr;
+    setDialogHooks(hooks);
+    setPauseFunction([](unsigned) {});
+
+    auto w = std::make_unique<TMainF>();
+    w->Timer1->stop();
+    w->Timer3->stop();
+    loadLanguageCatalogueFrom(QStringLiteral(QZ_LANGUAGE_DIR) + QDir::separator());
+    currentLanguage = language;
+    w->translateMainWindow();
+    w->isPressure = true;
+    w->operatorTools->clock = [&now] { return now; };
+    w->CCmPoStartu();
+    w->show();
+    return w;
+}
+
+TTrendWindow &openTrend(TMainF &w)
+{
+    w.operatorTools->showTrend();
+    TTrendWindow &trend = *static_cast<TTrendWindow *>(w.operatorTools->trendWindow);
+    trend.resize(900, 560);
+    trend.spanBox->setCurrentIndex(1);
+    return trend;
+}
+
+bool shoot(int language, const QString &suffix, const QString &outDir)
+{
+    QTemporaryDir work;
     QString savePath = work.filePath(QStringLiteral("tank-a.cfg"));
     DialogHooks hooks;
     hooks.message = [](QWidget *, const MessageRequest &) { return MessageAnswer::Ok; };
@@ -51,25 +81,11 @@ bool shoot(int language, const QString &suffix, const QString &outDir)
         ok = d.grab().save(outDir + QStringLiteral("/compare-%1.png").arg(suffix)) && ok;
         return 0;
     };
-    setDialogHooks(hooks);
-    setPauseFunction([](unsigned) {});
-
-    TMainF w;
-    w.Timer1->stop();
-    w.Timer3->stop();
-    loadLanguageCatalogueFrom(QStringLiteral(QZ_LANGUAGE_DIR) + QDir::separator());
-    currentLanguage = language;
-    w.translateMainWindow();
-    w.isPressure = true;
     QDateTime now(QDate(2026, 12, 10), QTime(9, 50, 0));
-    w.operatorTools->clock = [&now] { return now; };
-    w.CCmPoStartu();
-    w.show();
+    const std::unique_ptr<TMainF> window = startedWindow(language, hooks, now);
+    TMainF &w = *window;
 
-    w.operatorTools->showTrend();
-    TTrendWindow &trend = *static_cast<TTrendWindow *>(w.operatorTools->trendWindow);
-    trend.resize(900, 560);
-    trend.spanBox->setCurrentIndex(1);
+    TTrendWindow &trend = openTrend(w);
     trend.startRecording(work.filePath(QStringLiteral("tank-a-2026-12-10.csv")));
     w.checkActualValue->setChecked(true);
     for (int s = 0; s < 600; ++s) {
@@ -124,29 +140,12 @@ bool shoot(int language, const QString &suffix, const QString &outDir)
 bool shootTrendTexts(int language, const QString &suffix, const QString &outDir)
 {
     QTemporaryDir work;
-    qzsim_reset();
-    delete theLink;
-    theLink = nullptr;
     DialogHooks hooks;
     hooks.message = [](QWidget *, const MessageRequest &) { return MessageAnswer::Ok; };
-    setDialogHooks(hooks);
-    setPauseFunction([](unsigned) {});
-
-    TMainF w;
-    w.Timer1->stop();
-    w.Timer3->stop();
-    loadLanguageCatalogueFrom(QStringLiteral(QZ_LANGUAGE_DIR) + QDir::separator());
-    currentLanguage = language;
-    w.translateMainWindow();
-    w.isPressure = true;
     QDateTime now(QDate(2026, 12, 10), QTime(23, 52, 0));
-    w.operatorTools->clock = [&now] { return now; };
-    w.CCmPoStartu();
-    w.show();
-    w.operatorTools->showTrend();
-    TTrendWindow &trend = *static_cast<TTrendWindow *>(w.operatorTools->trendWindow);
-    trend.resize(900, 560);
-    trend.spanBox->setCurrentIndex(1);
+    const std::unique_ptr<TMainF> window = startedWindow(language, hooks, now);
+    TMainF &w = *window;
+    TTrendWindow &trend = openTrend(w);
     const QString longName = QStringLiteral("tank-a-2026-12-10-night-shift-pressure-test-after-the-pump-was-changed"
                                             "-second-run-with-the-new-seal-and-the-old-valve.csv");
     trend.startRecording(work.filePath(longName));

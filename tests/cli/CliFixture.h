@@ -2,7 +2,7 @@
 // transmitters and looking at what they were asked and what they hold.
 #pragma once
 
-#include "qzsim.h"
+#include "CliSimulatorFiles.h"
 
 #include <QtTest>
 
@@ -17,26 +17,9 @@ struct Run {
     QByteArray err;
 };
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-inline QByteArray configFile(const QList<QByteArray> &lines)
-{
-    QByteArray bytes = "*** QZ5800 CONFIG ***\r\n";
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
+using clifiles::configFile;
+using clifiles::fileBytes;
+using clifiles::writeBytes;
 
 const QByteArray kFactoryFile = configFile({"p", "1000", "60000.000000", "20000.000000", "1", "80000.000000",
                                             "40000.000000", "2", "70000.000000", "30000.000000", "3"});
@@ -51,19 +34,11 @@ using namespace cli_test;
 
 // Runs the built qz5801-cli against simulated transmitters whose memory and
 // request log are files in a fresh folder per test function.
-class CliFixture : public QObject {
+class CliFixture : public QObject, protected clifiles::SimulatorFiles {
 protected:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString memoryPath;
-    QString logPath;
-    QByteArray factoryImage;
-
     QProcessEnvironment environment(const QStringList &extra) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_LIBRARY_PATH", QZ_SIMULATOR_DIR);
-        env.insert("QZSIM_MEMORY", memoryPath);
-        env.insert("QZSIM_LOG", logPath);
+        QProcessEnvironment env = simulatorEnvironment();
         env.insert("TMPDIR", dir->path()); // where a failed write leaves the configuration held before
         env.insert("XDG_DATA_HOME", dir->path()); // the write journal, one per test function
         for (const QString &e : extra)
@@ -124,17 +99,5 @@ protected:
     }
     static QByteArray floatBytes(float v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); }
 
-    void setUpCase()
-    {
-        qzsim_reset();
-        factoryImage = QByteArray(reinterpret_cast<const char *>(qzsim_memory()), 65536);
-    }
-    void setUp()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        memoryPath = dir->filePath("memory.bin");
-        logPath = dir->filePath("requests.log");
-        writeBytes(memoryPath, factoryImage);
-    }
+    void setUp() { makeFiles(); }
 };

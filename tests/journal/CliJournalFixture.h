@@ -5,7 +5,7 @@
 
 #include "Journal.h"
 #include "JournalTestSupport.h"
-#include "qzsim.h"
+#include "CliSimulatorFiles.h"
 
 #include <QtTest>
 
@@ -24,26 +24,9 @@ struct Run {
     QByteArray err;
 };
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-inline QByteArray configFile(const QList<QByteArray> &lines)
-{
-    QByteArray bytes = "*** QZ5800 CONFIG ***\r\n";
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
+using clifiles::configFile;
+using clifiles::fileBytes;
+using clifiles::writeBytes;
 
 inline QByteArray floatBytes(float v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); }
 
@@ -54,21 +37,14 @@ inline const QByteArray kChanged = configFile({"p", "1500", "61000", "21000", "2
 using namespace clitest;
 
 // The derived test's initTestCase, init and cleanup call setUpCase, setUpRun and tearDownRun.
-class CliJournalFixture : public QObject {
+class CliJournalFixture : public QObject, protected clifiles::SimulatorFiles {
 protected:
-    std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Journals> journals;
     journal::Address address;
-    QString memoryPath;
-    QString logPath;
-    QByteArray factoryImage;
 
     QProcessEnvironment environment(const QStringList &extra) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_LIBRARY_PATH", QZ_SIMULATOR_DIR);
-        env.insert("QZSIM_MEMORY", memoryPath);
-        env.insert("QZSIM_LOG", logPath);
+        QProcessEnvironment env = simulatorEnvironment();
         env.insert("XDG_DATA_HOME", dir->filePath("data"));
         env.insert(journal::kJournalVariable, Journals::addressText(address));
         for (const QString &e : extra)
@@ -123,18 +99,9 @@ protected:
         address = journals->fresh();
     }
 
-    void setUpCase()
-    {
-        qzsim_reset();
-        factoryImage = QByteArray(reinterpret_cast<const char *>(qzsim_memory()), 65536);
-    }
     void setUpRun()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        memoryPath = dir->filePath("memory.bin");
-        logPath = dir->filePath("requests.log");
-        writeBytes(memoryPath, factoryImage);
+        makeFiles();
         journals = std::make_unique<Journals>(QStringLiteral("sqlite"));
         address = journals->fresh();
     }

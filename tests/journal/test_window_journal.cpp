@@ -2,7 +2,7 @@
 // a record of what they sent, with the serial number once Device Info was
 // read; the transmitter sees the same frames and the operator the same boxes
 // with or without it, and a journal that fails only shows a note.
-#include "ShellTestSupport.h"
+#include "WindowFixture.h"
 
 #include "Journal.h"
 #include "WindowJournal.h"
@@ -31,24 +31,19 @@ using namespace simtest;
 using journal::Entry;
 using journal::Result;
 
-class WindowJournalTest : public QObject {
+class WindowJournalTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    DialogHooks previousHooks;
     QStringList boxes;
     QTemporaryDir dir;
 
     TMainF &connectedWindow()
     {
-        window.reset();
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
-        window->CCmPoStartu();
+        TMainF &w = makeWindow();
+        w.CCmPoStartu();
         qzsim_clear_logs();
         boxes.clear();
-        return *window;
+        return w;
     }
 
     // Device Info, a changed value written, a zero correction confirmed, a write that fails.
@@ -88,29 +83,18 @@ class WindowJournalTest : public QObject {
 private slots:
     void init()
     {
-        delete theLink;
-        theLink = nullptr;
+        startWindowTest();
         qzsim_reset();
-        setDecimalSeparatorForTesting(u'.');
         boxes.clear();
         DialogHooks hooks;
         hooks.message = [this](QWidget *, const MessageRequest &r) {
             boxes << r.title + ": " + r.text;
-            return r.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+            return agree(r);
         };
-        previousHooks = setDialogHooks(hooks);
+        hookDialogs(hooks);
         setPauseFunction([](unsigned) {});
     }
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-        delete theLink;
-        theLink = nullptr;
-        setDialogHooks(previousHooks);
-        setPauseFunction({});
-        setDecimalSeparatorForTesting(QChar());
-    }
+    void cleanup() { endWindowTest(); }
 
     void writesAndZeroCorrectionRecorded()
     {

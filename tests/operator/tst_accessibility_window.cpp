@@ -2,7 +2,7 @@
 // hands to the platform's bridge (caught by an update handler, as the bridge
 // would get them) and the texts of the accessible interfaces it reads; and the
 // keys a keyboard operator uses. On the real window over the simulated transmitter.
-#include "ShellTestSupport.h"
+#include "OperatorWindowFixture.h"
 
 #include "Accessibility.h"
 #include "Lang.h"
@@ -93,41 +93,16 @@ QString describe(const Heard &h)
 
 } // namespace
 
-class AccessibilityWindowTest : public QObject {
+class AccessibilityWindowTest : public QObject, protected OperatorWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    QDateTime now;
-    QTemporaryDir languageCopy;
     RecordedBoxes boxes;
 
     TMainF &connectedWindow()
     {
-        window.reset();
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
-        window->operatorTools->clock = [this] { return now; };
-        window->isPressure = true;
-        window->CCmPoStartu();
+        TMainF &w = startedWindow();
         qzsim_clear_logs();
-        return *window;
-    }
-    void tick(TMainF &w)
-    {
-        now = now.addMSecs(1000);
-        w.Timer1Timer();
-    }
-    TTrendWindow &openTrend(TMainF &w)
-    {
-        w.operatorTools->showTrend();
-        return *static_cast<TTrendWindow *>(w.operatorTools->trendWindow);
-    }
-    void useLanguage(int index)
-    {
-        loadLanguageCatalogueFrom(languageCopy.path() + QDir::separator());
-        currentLanguage = index;
-        loadMessageTable();
+        return w;
     }
     static QStringList heardTexts()
     {
@@ -140,9 +115,7 @@ class AccessibilityWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const QDir shipped(QStringLiteral(QZ_LANGUAGE_DIR));
-        for (const QString &name : shipped.entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped.filePath(name), languageCopy.filePath(name)));
+        copyLanguages(QStringLiteral(QZ_LANGUAGE_DIR));
         // The bridge to the accessibility bus turns Qt's accessibility on;
         // the handler then takes every event in its place.
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
@@ -150,12 +123,9 @@ private slots:
     }
     void init()
     {
-        delete theLink;
-        theLink = nullptr;
+        startWindowTest();
         qzsim_reset();
         qzsim_set_value(50000);
-        setDecimalSeparatorForTesting(u'.');
-        now = QDateTime(QDate(2026, 12, 10), QTime(9, 0, 0));
         heard().clear();
         boxes.boxes.clear();
     }

@@ -1,6 +1,6 @@
 // The trend, the recording, the compare, the connection state, the keys and
 // the accessible names, on the real main window over the simulated transmitter.
-#include "ShellTestSupport.h"
+#include "OperatorWindowFixture.h"
 
 #include "Accessibility.h"
 #include "CompareDialog.h"
@@ -82,42 +82,20 @@ QStringList windowConfiguration(TMainF &w)
 
 } // namespace
 
-class OperatorToolsTest : public QObject {
+class OperatorToolsTest : public QObject, protected OperatorWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    DialogHooks previousHooks;
     QList<MessageRequest> boxes;
     QString openPath;
     QString savePath;
     std::function<void(QDialog &)> onDialog;
-    QDateTime now;
-    QTemporaryDir languageCopy;
 
     TMainF &connectedWindow()
     {
-        window.reset();
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
-        window->operatorTools->clock = [this] { return now; };
-        window->isPressure = true;
-        window->CCmPoStartu();
+        TMainF &w = startedWindow();
         qzsim_clear_logs();
         boxes.clear();
-        return *window;
-    }
-
-    void tick(TMainF &w)
-    {
-        now = now.addMSecs(1000);
-        w.Timer1Timer();
-    }
-
-    TTrendWindow &openTrend(TMainF &w)
-    {
-        w.operatorTools->showTrend();
-        return *static_cast<TTrendWindow *>(w.operatorTools->trendWindow);
+        return w;
     }
 
     // The history as texts: values in Pa, "gap" for a break.
@@ -137,30 +115,14 @@ class OperatorToolsTest : public QObject {
         return points;
     }
 
-    void useLanguage(int index)
-    {
-        loadLanguageCatalogueFrom(languageCopy.path() + QDir::separator());
-        currentLanguage = index;
-        loadMessageTable();
-    }
-
 private slots:
-    void initTestCase()
-    {
-        // A copy, so the missing-text logs the lookup writes stay out of the build.
-        const QDir shipped(QStringLiteral(QZ_LANGUAGE_DIR));
-        for (const QString &name : shipped.entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped.filePath(name), languageCopy.filePath(name)));
-    }
+    void initTestCase() { copyLanguages(QStringLiteral(QZ_LANGUAGE_DIR)); }
 
     void init()
     {
-        delete theLink;
-        theLink = nullptr;
+        startWindowTest();
         qzsim_reset();
         qzsim_set_value(50000);
-        setDecimalSeparatorForTesting(u'.');
-        now = QDateTime(QDate(2026, 12, 10), QTime(9, 0, 0));
         boxes.clear();
         openPath.clear();
         savePath.clear();
@@ -168,7 +130,7 @@ private slots:
         DialogHooks hooks;
         hooks.message = [this](QWidget *, const MessageRequest &r) {
             boxes << r;
-            return r.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+            return agree(r);
         };
         hooks.openFile = [this](QWidget *, const FileDialogRequest &) { return openPath; };
         hooks.saveFile = [this](QWidget *, const FileDialogRequest &) { return savePath; };
@@ -177,20 +139,10 @@ private slots:
                 onDialog(d);
             return int(QDialog::Rejected);
         };
-        previousHooks = setDialogHooks(hooks);
+        hookDialogs(hooks);
         setPauseFunction([](unsigned) {});
     }
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-        delete theLink;
-        theLink = nullptr;
-        setDialogHooks(previousHooks);
-        setPauseFunction({});
-        setDecimalSeparatorForTesting(QChar());
-        currentLanguage = 0;
-    }
+    void cleanup() { endWindowTest(); }
 
     // ---- The trend's data ----
 

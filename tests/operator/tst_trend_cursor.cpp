@@ -1,7 +1,7 @@
 // The trend's cursor and output lanes: stepping over the samples, the readout,
 // the lanes' columns from the samples, their place under the plot, and what a
 // screen reader hears of the chart.
-#include "ShellTestSupport.h"
+#include "OperatorWindowFixture.h"
 
 #include "Lang.h"
 #include "Main.h"
@@ -60,23 +60,15 @@ QString runsText(const std::vector<LaneRun> &runs)
 
 } // namespace
 
-class TrendCursorTest : public QObject {
+class TrendCursorTest : public QObject, protected OperatorWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    DialogHooks previousHooks;
-    QDateTime now;
-    QTemporaryDir languageCopy;
 
     // The window, not connected, and its trend over ten minutes of samples,
     // one a second at a quarter past each second; value i * 10 Pa, the lamps
     // counting i in binary, and a gap at sample 300.
     TTrendWindow &trendOverTenMinutes()
     {
-        window.reset();
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
+        makeWindow();
         window->isPressure = true;
         window->CmkPa();
         const QDateTime start(QDate(2026, 12, 10), QTime(9, 0, 0, 250));
@@ -99,9 +91,7 @@ class TrendCursorTest : public QObject {
 
     void useLanguage(int index)
     {
-        loadLanguageCatalogueFrom(languageCopy.path() + QDir::separator());
-        currentLanguage = index;
-        loadMessageTable();
+        OperatorWindowFixture::useLanguage(index);
         window->translateMainWindow();
     }
 
@@ -123,27 +113,15 @@ class TrendCursorTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QDir shipped(QStringLiteral(QZ_LANGUAGE_DIR));
-        for (const QString &name : shipped.entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped.filePath(name), languageCopy.filePath(name)));
-    }
+    void initTestCase() { copyLanguages(QStringLiteral(QZ_LANGUAGE_DIR)); }
     void init()
     {
-        setDecimalSeparatorForTesting(u'.');
+        startWindowTest();
         DialogHooks hooks;
         hooks.message = [](QWidget *, const MessageRequest &) { return MessageAnswer::Ok; };
-        previousHooks = setDialogHooks(hooks);
+        hookDialogs(hooks);
     }
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-        setDialogHooks(previousHooks);
-        setDecimalSeparatorForTesting(QChar());
-        currentLanguage = 0;
-    }
+    void cleanup() { endWindowTest(); }
 
     // ---- Without a window ----
 

@@ -1,7 +1,7 @@
 // What the trend saves: its history as the recording writes it, and the
 // chart as a picture with title, time range and figures; a failed save keeps
 // the old file.
-#include "ShellTestSupport.h"
+#include "OperatorWindowFixture.h"
 
 #include "FileSizeLimit.h"
 #include "HistoryExport.h"
@@ -91,34 +91,18 @@ void setZone(const QByteArray &zone)
 
 } // namespace
 
-class TrendSavingTest : public QObject {
+class TrendSavingTest : public QObject, protected OperatorWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    DialogHooks previousHooks;
     QList<MessageRequest> boxes;
     QString savePath;
-    QDateTime now;
-    QTemporaryDir languageCopy;
     QByteArray savedZone;
 
     TMainF &connectedWindow()
     {
-        window.reset();
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
-        window->operatorTools->clock = [this] { return now; };
-        window->isPressure = true;
-        window->CCmPoStartu();
+        TMainF &w = startedWindow();
         boxes.clear();
-        return *window;
-    }
-
-    TTrendWindow &openTrend(TMainF &w)
-    {
-        w.operatorTools->showTrend();
-        return *static_cast<TTrendWindow *>(w.operatorTools->trendWindow);
+        return w;
     }
 
     // Three minutes at one value a second, output 1 on in the second minute, a gap in the third.
@@ -135,30 +119,18 @@ class TrendSavingTest : public QObject {
         now = now.addSecs(179);
     }
 
-    void useLanguage(int index)
-    {
-        loadLanguageCatalogueFrom(languageCopy.path() + QDir::separator());
-        currentLanguage = index;
-        loadMessageTable();
-    }
-
 private slots:
     void initTestCase()
     {
-        const QDir shipped(QStringLiteral(QZ_LANGUAGE_DIR));
-        for (const QString &name : shipped.entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped.filePath(name), languageCopy.filePath(name)));
+        copyLanguages(QStringLiteral(QZ_LANGUAGE_DIR));
         savedZone = qgetenv("TZ");
     }
 
     void init()
     {
-        delete theLink;
-        theLink = nullptr;
+        startWindowTest();
         qzsim_reset();
         qzsim_set_value(50000);
-        setDecimalSeparatorForTesting(u'.');
-        now = QDateTime(QDate(2026, 12, 10), QTime(9, 0, 0));
         boxes.clear();
         savePath.clear();
         DialogHooks hooks;
@@ -168,20 +140,13 @@ private slots:
         };
         hooks.saveFile = [this](QWidget *, const FileDialogRequest &) { return savePath; };
         hooks.execDialog = [](QDialog &) { return int(QDialog::Rejected); };
-        previousHooks = setDialogHooks(hooks);
+        hookDialogs(hooks);
         setPauseFunction([](unsigned) {});
     }
 
     void cleanup()
     {
-        window.reset();
-        home.reset();
-        delete theLink;
-        theLink = nullptr;
-        setDialogHooks(previousHooks);
-        setPauseFunction({});
-        setDecimalSeparatorForTesting(QChar());
-        currentLanguage = 0;
+        endWindowTest();
         setZone(savedZone);
     }
 

@@ -1,7 +1,7 @@
 // The window's handlers over the simulated transmitter: start-up, the poll
 // and its deferred operations, the four transmitter operations, value entry,
 // files and units, with every box recorded instead of shown.
-#include "ShellTestSupport.h"
+#include "WindowFixture.h"
 
 #include "Fix64usb.h"
 #include "Lang.h"
@@ -101,26 +101,15 @@ struct LostReply {
 
 } // namespace
 
-class MainOperationsTest : public QObject {
+class MainOperationsTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    DialogHooks previousHooks;
     QList<Box> boxes;
     // Answers a box; may do anything meanwhile, as ticks do while a real box is open.
     std::function<MessageAnswer(const Box &)> answer;
     QList<unsigned> pauses;
     QStringList statusWhilePausing;
     QList<Qt::CursorShape> pointerWhilePausing;
-
-    TMainF &makeWindow()
-    {
-        window.reset();
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
-        return *window;
-    }
 
     // The window after a successful start-up, logs and boxes cleared.
     TMainF &connectedWindow(bool pressure = true)
@@ -138,12 +127,10 @@ class MainOperationsTest : public QObject {
 private slots:
     void init()
     {
-        delete theLink;
-        theLink = nullptr;
+        startWindowTest();
 #ifndef QZ_NO_LIBRARY
         qzsim_reset();
 #endif
-        setDecimalSeparatorForTesting(u'.');
         boxes.clear();
         answer = nullptr;
         pauses.clear();
@@ -157,7 +144,7 @@ private slots:
                 return answer(box);
             return box.question ? MessageAnswer::Yes : MessageAnswer::Ok;
         };
-        previousHooks = setDialogHooks(hooks);
+        hookDialogs(hooks);
         setPauseFunction([this](unsigned ms) {
             pauses << ms;
             if (window) {
@@ -166,16 +153,7 @@ private slots:
             }
         });
     }
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-        delete theLink;
-        theLink = nullptr;
-        setDialogHooks(previousHooks);
-        setPauseFunction({});
-        setDecimalSeparatorForTesting(QChar());
-    }
+    void cleanup() { endWindowTest(); }
 
 #ifdef QZ_NO_LIBRARY
 
