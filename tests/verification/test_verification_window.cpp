@@ -1,7 +1,7 @@
 // The window's verification run: from the Application menu, fed by the
 // window's own polls only, the zero correction through the window's own
 // operation, journaled and certified, with the trend open; keyboard only.
-#include "ShellTestSupport.h"
+#include "WindowFixture.h"
 
 #include "Journal.h"
 #include "NumberText.h"
@@ -27,12 +27,9 @@ using namespace shelltest;
 using namespace simtest;
 using namespace verification;
 
-class TestVerificationWindow : public QObject {
+class TestVerificationWindow : public QObject, protected WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<ConfigHome> home;
-    std::unique_ptr<TMainF> window;
-    DialogHooks previousHooks;
     QStringList boxes;
     QString savedCertificate;
     QTemporaryDir dir;
@@ -41,12 +38,8 @@ class TestVerificationWindow : public QObject {
 
     TMainF &connectedWindow()
     {
-        home = std::make_unique<ConfigHome>();
-        window = stillWindow();
-        window->CCmPoStartu();
-        journal::Address a;
-        a.path = dir.filePath(QStringLiteral("journal-%1.sqlite").arg(QTest::currentTestFunction()));
-        book = new TWindowJournal(*window, a);
+        makeWindow().CCmPoStartu();
+        book = new TWindowJournal(*window, journalAddress());
         tools = new TVerificationTools(*window);
         return *window;
     }
@@ -83,32 +76,21 @@ class TestVerificationWindow : public QObject {
 private slots:
     void init()
     {
-        delete theLink;
-        theLink = nullptr;
+        startWindowTest();
         qzsim_reset();
-        setDecimalSeparatorForTesting(u'.');
         boxes.clear();
         savedCertificate = dir.filePath(QStringLiteral("certificate.pdf"));
         DialogHooks hooks;
         hooks.message = [this](QWidget *, const MessageRequest &r) {
             boxes << r.title + ": " + r.text;
-            return r.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+            return agree(r);
         };
         hooks.saveFile = [this](QWidget *, const FileDialogRequest &) { return savedCertificate; };
-        previousHooks = setDialogHooks(hooks);
+        hookDialogs(hooks);
         setPauseFunction([](unsigned) {});
     }
 
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-        delete theLink;
-        theLink = nullptr;
-        setDialogHooks(previousHooks);
-        setPauseFunction({});
-        setDecimalSeparatorForTesting(QChar());
-    }
+    void cleanup() { endWindowTest(); }
 
     void menuItemAndTexts()
     {
