@@ -9,6 +9,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 namespace mqtt {
 
 namespace {
@@ -18,6 +21,7 @@ constexpr unsigned kReconnectDelayMin = 1;
 constexpr unsigned kReconnectDelayMax = 30;
 constexpr int kInFlight = 20;
 constexpr std::size_t kEarlyAckLimit = 64;
+constexpr int kStartAttemptMs = 10000; // start(): how long one attempt waits for the broker's answer
 
 void initialiseOnce()
 {
@@ -44,6 +48,19 @@ std::string loopProblem(int rc, int error, bool tls)
     default:
         return mosquitto_strerror(rc);
     }
+}
+
+// A socket whose connect failed: it reports a hang-up, and has no peer.
+bool neverConnected(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1 || !(p.revents & (POLLHUP | POLLERR)))
+        return false;
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0 && errno == ENOTCONN;
 }
 
 } // namespace
@@ -79,13 +96,14 @@ Publisher::~Publisher()
     mosquitto_destroy(client);
 }
 
-std::string Publisher::connect(int timeoutMs)
+std::string Publisher::attempt(int timeoutMs)
 {
-    const std::string where = "cannot connect to " + s.broker.shown() + ": ";
-    if (!client)
-        return where + "libmosquitto could not make a client";
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    {
+        std::lock_guard lock(m);
+        connackCode = -1;
+    }
     // Driven by hand until the broker answers, so a refusal comes back with its reason.
     errno = 0;
     int rc = mosquitto_connect_async(client, s.broker.host.c_str(), s.broker.port, kKeepAliveSeconds);
@@ -96,7 +114,7 @@ std::string Publisher::connect(int timeoutMs)
         for (;;) {
             {
                 std::lock_guard lock(m);
-                if (connackCode >= 0)
+                if (connackCode >= 0 || stopping)
                     break;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -113,16 +131,31 @@ std::string Publisher::connect(int timeoutMs)
                     break;
                 }
             }
+            // Under TLS a refused TCP connection is not reported by the loop, which
+            // then finds the dead socket ready at once, over and over: seen here.
+            if (neverConnected(mosquitto_socket(client))) {
+                problem = "the connection could not be made (refused or unreachable)";
+                break;
+            }
         }
     }
-    {
-        std::lock_guard lock(m);
-        if (problem.empty() && connackCode != 0)
-            problem = connackCode == 4 || connackCode == 5
-                          ? std::string(mosquitto_connack_string(connackCode)) + " (check the user and password)"
-                          : mosquitto_connack_string(connackCode);
-    }
-    if (!problem.empty())
+    std::lock_guard lock(m);
+    if (problem.empty() && stopping && connackCode < 0)
+        problem = "stopped";
+    if (problem.empty() && connackCode != 0)
+        problem = connackCode == 4 || connackCode == 5
+                      ? std::string(mosquitto_connack_string(connackCode)) + " (check the user and password)"
+                      : mosquitto_connack_string(connackCode);
+    lastProblem = problem;
+    return problem;
+}
+
+std::string Publisher::connect(int timeoutMs)
+{
+    const std::string where = "cannot connect to " + s.broker.shown() + ": ";
+    if (!client)
+        return where + "libmosquitto could not make a client";
+    if (const std::string problem = attempt(timeoutMs); !problem.empty())
         return where + problem;
     looping = mosquitto_loop_start(client) == MOSQ_ERR_SUCCESS;
     return looping ? std::string() : where + "libmosquitto could not start its thread";
@@ -134,10 +167,16 @@ void Publisher::start()
         return;
     starter = std::thread([this] {
         // libmosquitto's loop reconnects a connection it once had, not one that
-        // never began: until the first attempt gets under way, the same back-off here.
+        // never began: until the first connection is made, the same back-off here.
         unsigned delay = kReconnectDelayMin;
-        while (mosquitto_connect_async(client, s.broker.host.c_str(), s.broker.port, kKeepAliveSeconds) !=
-               MOSQ_ERR_SUCCESS) {
+        while (!attempt(kStartAttemptMs).empty()) {
+            std::function<void(bool)> tell;
+            {
+                std::lock_guard lock(m);
+                tell = listener;
+            }
+            if (tell)
+                tell(false); // the reason is in problem()
             std::unique_lock lock(m);
             if (changed.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping; }))
                 return;
@@ -145,6 +184,12 @@ void Publisher::start()
         }
         looping = mosquitto_loop_start(client) == MOSQ_ERR_SUCCESS;
     });
+}
+
+std::string Publisher::problem() const
+{
+    std::lock_guard lock(m);
+    return isConnected ? std::string() : lastProblem;
 }
 
 bool Publisher::connected() const
@@ -161,6 +206,8 @@ void Publisher::onConnect(mosquitto *, void *self, int rc)
         std::lock_guard lock(p->m);
         p->connackCode = rc;
         p->isConnected = rc == 0;
+        if (rc != 0)
+            p->lastProblem = mosquitto_connack_string(rc);
         tell = p->listener;
     }
     p->changed.notify_all();
@@ -182,6 +229,8 @@ void Publisher::onDisconnect(mosquitto *, void *self, int rc)
         const bool was = p->isConnected;
         p->isConnected = false;
         p->lostCode = rc;
+        if (rc != 0)
+            p->lastProblem = "the connection was lost";
         p->valueMids.clear(); // QoS 0 that did not go out is gone with the connection
         if (was)
             tell = p->listener;

@@ -19,6 +19,7 @@ public:
     }
     bool connected() const override { return publisher.connected(); }
     std::uint64_t eventsDropped() const override { return publisher.eventsDropped(); }
+    std::string problem() const override { return publisher.problem(); }
 
     mqtt::Publisher publisher;
 };

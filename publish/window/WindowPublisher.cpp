@@ -111,12 +111,15 @@ void TWindowPublisher::showConnection()
     const bool up = channel && channel->connected();
     QString text = translate(up ? QStringLiteral("MQTT: connected") : QStringLiteral("MQTT: not connected"));
     QString tip = problem;
+    if (channel && !up)
+        tip = QString::fromStdString(channel->problem());
     if (channel && channel->eventsDropped())
         tip = translateFormat(QStringLiteral("Events not published: %i"), int(channel->eventsDropped()));
     if (!serial)
         tip = translate(QStringLiteral("Publishing starts when Device Info has read the serial number"));
     status->setText(text);
     status->setToolTip(tip);
+    status->setAccessibleDescription(tip); // the reason, for a screen reader too
     status->show();
 }
 

@@ -121,6 +121,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sub.count("events/12345/event"), 3, 10000);
     }
 
+    // A verification's record goes out as the writes' do: what and how it ended,
+    // its certificate and data hash, not its data.
+    void verificationPublishesItsEvent()
+    {
+        Subscriber sub(url, "verified/#");
+        writeBytes(dir->filePath("script.txt"), "0\n");
+        QProcess p;
+        p.setProcessEnvironment(environment({"QZSIM_VALUE_SCRIPT=" + dir->filePath("script.txt")}));
+        p.start(QZ_CLI, {"verify", "--points", "0,0", "--readings", "1", "--interval-ms", "0", "--broker", url,
+                         "--topic", "verified"});
+        p.write("\n\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("verified/12345/event"), 1, 10000);
+        const QByteArray payload = sub.on("verified/12345/event")[0].payload;
+        const QJsonObject o = QJsonDocument::fromJson(payload).object();
+        QCOMPARE(o["operation"].toString(), QStringLiteral("verification"));
+        QCOMPARE(o["result"].toString(), QStringLiteral("passed"));
+        QCOMPARE(o["kind"].toString(), QStringLiteral("verification"));
+        QCOMPARE(o["data_sha256"].toString().size(), 64);
+        QVERIFY(o["record"].toInteger() > 0);
+        QVERIFY2(!payload.contains("readings_pa") && !payload.contains("reference_pa"), payload.constData());
+    }
+
     void lastWillWhenKilled()
     {
         Subscriber sub(url, "will/#");
@@ -168,8 +193,10 @@ private slots:
                                         << "not authorised";
         QTest::newRow("password from the environment, wrong")
             << QStringList{"--broker", "mqtt://qz5801@" + hostPort(url)}
-            << QStringList{"QZ5801_MQTT_PASSWORD=wrong"} << "not authorised";
+            << QStringList{"QZ5801_MQTT_PASSWORD=env-secret-7f3a"} << "not authorised";
         QTest::newRow("no broker") << QStringList{"--broker", closed} << QStringList{} << "Connection refused";
+        QTest::newRow("no broker, TLS") << QStringList{"--broker", "mqtts://" + closed.mid(7), "--tls-ca", ca}
+                                        << QStringList{} << "could not be made";
         QTest::newRow("TLS with another CA") << QStringList{"--broker", tls, "--tls-ca", otherCa} << QStringList{}
                                              << "TLS handshake failed";
         QTest::newRow("plain to the TLS port") << QStringList{"--broker", "mqtt://" + tls.mid(8)} << QStringList{}
@@ -191,12 +218,82 @@ private slots:
         QVERIFY2(all.err.contains("12346: cannot connect to"), all.err.constData());
         QVERIFY2(r.err.contains("cannot connect to") && r.err.contains(reason.toUtf8()), r.err.constData());
         QVERIFY(!r.err.contains(password.toUtf8()) && !r.out.contains(password.toUtf8()));
+        QVERIFY(!r.err.contains("env-secret") && !all.err.contains("env-secret"));
 
         const Run w = run(QStringList{"write-config", newFile()} + options, env);
         QVERIFY2(w.exitCode == 0, w.err.constData());
         QCOMPARE(memory().mid(memmap::kSpecificGravity, 4), floatBytes(1500));
         QVERIFY2(w.err.contains("kept to be published later"), w.err.constData());
-        QVERIFY(!w.err.contains(password.toUtf8()));
+        QVERIFY(!w.err.contains(password.toUtf8()) && !w.err.contains("env-secret"));
+    }
+
+    // Accepted by the broker however the password and the TLS are given; the
+    // password never shows in what the run prints.
+    void connectsWithEachWayOfGivingIt_data()
+    {
+        const QString password = url.section(':', 2).section('@', 0, 0);
+        const QString tls = tlsBrokerUrl();
+        const QString ca = qEnvironmentVariable("QZ5801_TEST_MQTT_CA");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("env");
+        QTest::newRow("password in the address") << QStringList{"--broker", url} << QStringList{};
+        QTest::newRow("password from QZ5801_MQTT_PASSWORD")
+            << QStringList{"--broker", "mqtt://qz5801@" + hostPort(url)}
+            << QStringList{"QZ5801_MQTT_PASSWORD=" + password};
+        QTest::newRow("broker from QZ5801_MQTT") << QStringList{} << QStringList{"QZ5801_MQTT=" + url};
+        QTest::newRow("TLS with the broker's CA") << QStringList{"--broker", tls, "--tls-ca", ca} << QStringList{};
+        QTest::newRow("TLS, password from QZ5801_MQTT_PASSWORD")
+            << QStringList{"--broker", "mqtts://qz5801@" + hostPort(tls), "--tls-ca", ca}
+            << QStringList{"QZ5801_MQTT_PASSWORD=" + password};
+    }
+    void connectsWithEachWayOfGivingIt()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, env);
+        const QString password = url.section(':', 2).section('@', 0, 0);
+        static int n = 0;
+        const QByteArray prefix = "ways" + QByteArray::number(++n);
+        Subscriber sub(url, prefix + "/#");
+        const QStringList topic{"--topic", QString::fromLatin1(prefix)};
+        const Run r = run(QStringList{"publish", "--count", "2", "--interval", "0.1"} + options + topic, env);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const Run w = run(QStringList{"write-config", newFile()} + options + topic, env);
+        QVERIFY2(w.exitCode == 0, w.err.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count(prefix + "/12345/event"), 1, 10000);
+        QCOMPARE(sub.count(prefix + "/12345/value"), 2);
+        QCOMPARE(sub.on(prefix + "/12345/status").last().payload, QByteArray("offline"));
+        for (const QByteArray &text : {r.out, r.err, w.out, w.err})
+            QVERIFY2(!text.contains(password.toUtf8()), text.constData());
+        QVERIFY2(!w.err.contains("kept to be published later"), w.err.constData());
+    }
+
+    // The other commands' ways of choosing a transmitter choose the subtree.
+    void publishesTheChosenTransmitter_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::addColumn<int>("serial");
+        QTest::newRow("--device 1") << QStringList{"--device", "1"} << 12346;
+        QTest::newRow("--serial 12347") << QStringList{"--serial", "12347"} << 12347;
+        QTest::newRow("--location 1-2") << QStringList{"--location", "1-2"} << 12346;
+    }
+    void publishesTheChosenTransmitter()
+    {
+        QFETCH(QStringList, choice);
+        QFETCH(int, serial);
+        static int n = 0;
+        const QByteArray prefix = "choice" + QByteArray::number(++n);
+        Subscriber sub(url, prefix + "/#");
+        const Run r = run(publishArgs(QString::fromLatin1(prefix), QStringList{"--count", "2", "--interval", "0.1"} + choice),
+                          {"QZSIM_DEVICES=3"});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QByteArray base = prefix + "/" + QByteArray::number(serial);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count(base + "/status"), 2, 10000);
+        QCOMPARE(sub.count(base + "/value"), 2);
+        QCOMPARE(sub.messages().size(), 4); // nothing under any other serial number
+        // several attached and none chosen: publish names them and publishes nothing
+        const Run none = run(publishArgs(QString::fromLatin1(prefix), {"--count", "1"}), {"QZSIM_DEVICES=3"});
+        QCOMPARE(none.exitCode, 2);
+        QVERIFY2(none.err.contains("(or use --all)"), none.err.constData());
     }
 
     // What a write could not publish goes out with the next run that reaches the broker, once.
