@@ -111,6 +111,7 @@ std::string Publisher::attempt(int timeoutMs)
     if (rc != MOSQ_ERR_SUCCESS) {
         problem = loopProblem(rc, errno, s.broker.tls);
     } else {
+        int hangUps = 0;
         for (;;) {
             {
                 std::lock_guard lock(m);
@@ -132,8 +133,9 @@ std::string Publisher::attempt(int timeoutMs)
                 }
             }
             // Under TLS a refused TCP connection is not reported by the loop, which
-            // then finds the dead socket ready at once, over and over: seen here.
-            if (neverConnected(mosquitto_socket(client))) {
+            // then finds the dead socket ready at once, over and over: seen here,
+            // once the loop has had rounds enough to report a closing of its own.
+            if (neverConnected(mosquitto_socket(client)) && ++hangUps >= 3) {
                 problem = "the connection could not be made (refused or unreachable)";
                 break;
             }

@@ -11,7 +11,6 @@
 #include "WindowJournal.h"
 
 #include <QAction>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -76,12 +75,7 @@ void TWindowPublisher::restart()
             if (qEnvironmentVariableIsSet(mqtt::kPasswordVariable)) {
                 password = qEnvironmentVariable(mqtt::kPasswordVariable);
             } else if (!settings.user.isEmpty()) {
-                bool ok = false;
-                const QString typed = QInputDialog::getText(&w, translate(QStringLiteral("Publish to MQTT")),
-                                                            translateWithColon(QStringLiteral("Password")),
-                                                            QLineEdit::Password, QString(), &ok);
-                if (ok)
-                    password = typed;
+                password = askPassword(&w, settings.user, settings.broker);
             } else {
                 password = QString();
             }

@@ -2,6 +2,7 @@
 // it publishes each poll's value and lamps, its status and the journal's
 // records from the window's own polls, with not one request more.
 #include "ShellTestSupport.h"
+#include "SimulatorSupport.h"
 
 #include "BrokerSupport.h"
 #include "MqttSettingsFile.h"
@@ -15,6 +16,7 @@
 #include "qzsim.h"
 
 #include <QAction>
+#include <QFormLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -29,7 +31,35 @@ class WindowPublishTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    QTemporaryDir languageCopy;
     DialogHooks previousHooks;
+
+    void useLanguage(int index)
+    {
+        loadLanguageCatalogueFrom(languageCopy.path() + QDir::separator());
+        currentLanguage = index;
+        loadMessageTable();
+    }
+
+    // A window publishing through the linked MQTT library with these settings.
+    TWindowPublisher *publisherOn(TMainF &w, const MqttSettings &s, TWindowJournal *journal = nullptr)
+    {
+        const QString path = dir.filePath(QStringLiteral("publisher-%1.ini").arg(++files));
+        if (!writeMqttSettings(path, s))
+            return nullptr;
+        return new TWindowPublisher(w, journal, path);
+    }
+    int files = 0;
+
+    static bool linkChannel()
+    {
+        QString problem;
+        const PublishChannelFactory factory = loadPublishChannel(QStringLiteral(QZ_CHANNEL_DIR "/"), problem);
+        if (!factory)
+            qWarning("%s", qPrintable(problem));
+        setLinkedPublishChannelFactory(factory);
+        return factory != nullptr;
+    }
 
     static bool mapped(const char *name)
     {
@@ -51,6 +81,13 @@ class WindowPublishTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        const QDir shipped(QStringLiteral(QZ_LANGUAGE_DIR));
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(name), languageCopy.filePath(name)));
+    }
+
     void init()
     {
         delete theLink;
@@ -71,6 +108,9 @@ private slots:
         setDialogHooks(previousHooks);
         setPauseFunction({});
         setDecimalSeparatorForTesting(QChar());
+        qunsetenv("QZ5801_MQTT_PASSWORD");
+        if (currentLanguage != 0)
+            useLanguage(0);
     }
 
     void offByDefaultWithoutTheMqttCode()
@@ -108,11 +148,14 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("fine") << "mqtts://broker.plant:8883" << "plant/hall" << true << "";
+        QTest::addColumn<QString>("faulty"); // the field focused and described by the problem
+        QTest::newRow("fine") << "mqtts://broker.plant:8883" << "plant/hall" << true << "" << "";
         QTest::newRow("password in the address") << "mqtt://op:secret@broker" << "qz5801" << false
-                                                 << "Leave the password out of the broker address";
-        QTest::newRow("no address") << "broker.plant" << "qz5801" << false << "The broker address is not valid";
-        QTest::newRow("wildcard prefix") << "mqtt://broker" << "plant/#" << false << "The topic prefix is not valid";
+                                                 << "Leave the password out of the broker address" << "broker";
+        QTest::newRow("no address") << "broker.plant" << "qz5801" << false << "The broker address is not valid"
+                                    << "broker";
+        QTest::newRow("wildcard prefix") << "mqtt://broker" << "plant/#" << false << "The topic prefix is not valid"
+                                         << "prefix";
     }
     void dialogChecksWhatItKeeps()
     {
@@ -120,6 +163,7 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(bool, kept);
         QFETCH(QString, problem);
+        QFETCH(QString, faulty);
         ConfigHome home;
         auto w = stillWindow();
         const QString path = dir.filePath("dialog.ini");
@@ -135,6 +179,13 @@ private slots:
             d.findChild<QLineEdit *>("user")->setText("op");
             d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
             shown = d.findChild<QLabel *>("problem")->text();
+            if (!faulty.isEmpty()) {
+                auto *field = d.findChild<QLineEdit *>(faulty);
+                [&] {
+                    QCOMPARE(d.focusWidget(), field);
+                    QCOMPARE(field->accessibleDescription(), shown);
+                }();
+            }
             return d.result();
         };
         setDialogHooks(mine);
@@ -147,6 +198,147 @@ private slots:
             QCOMPARE(readMqttSettings(path).user, QStringLiteral("op"));
         }
         QVERIFY(!readBytes(path).contains("secret"));
+    }
+
+    // Reached by keyboard in order, each field named for a screen reader, in each language.
+    void dialogInEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("names"); // the check box, then broker, prefix, user
+        QTest::newRow("en") << 0 << QStringList{"Publish to MQTT", "Broker", "Topic prefix", "User"};
+        QTest::newRow("cs") << 1 << QStringList{"Publikovat do MQTT", "Broker", "Předpona témat", "Uživatel"};
+        QTest::newRow("de") << 2 << QStringList{"In MQTT veröffentlichen", "Broker", "Themenpräfix", "Benutzer"};
+    }
+    void dialogInEachLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, names);
+        ConfigHome home;
+        auto w = stillWindow();
+        auto *p = new TWindowPublisher(*w, nullptr, dir.filePath("languages.ini"));
+        useLanguage(language);
+        w->translateMainWindow();
+        QCOMPARE(p->menuItem->text(), names[0] + "...");
+        QStringList order;
+        QStringList captions;
+        DialogHooks hooks = setDialogHooks({});
+        DialogHooks mine = hooks;
+        mine.execDialog = [&](QDialog &d) {
+            QWidget *at = d.findChild<QCheckBox *>("enabled");
+            order << static_cast<QCheckBox *>(at)->text();
+            for (int i = 0; i < 3; ++i) {
+                at = at->nextInFocusChain();
+                order << at->accessibleName();
+                if (auto *caption = qobject_cast<QLabel *>(
+                        static_cast<QFormLayout *>(d.layout())->labelForField(at)))
+                    captions << caption->text();
+            }
+            return int(QDialog::Rejected);
+        };
+        setDialogHooks(mine);
+        p->menuItem->trigger();
+        setDialogHooks(hooks);
+        QCOMPARE(order, names);
+        QCOMPARE(captions.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(captions[i].startsWith(names[i + 1]), qPrintable(captions[i]));
+        QVERIFY(!QFile::exists(dir.filePath("languages.ini"))); // cancelled: nothing kept
+    }
+
+    // The password is asked once per run, by a box of its own; never written anywhere.
+    void passwordAskedOncePerRun()
+    {
+        if (brokerUrl().isEmpty())
+            QSKIP("QZ5801_TEST_MQTT_URL is not set: run under scripts/with-mosquitto");
+        QVERIFY(linkChannel());
+        const QString url = brokerUrl();
+        const QString password = url.section(':', 2).section('@', 0, 0);
+        Subscriber sub(url, "asked/#");
+        ConfigHome home;
+        auto w = stillWindow();
+        auto *p = publisherOn(*w, MqttSettings{true, "mqtt://" + url.mid(url.indexOf('@') + 1),
+                                               QStringLiteral("asked"), QStringLiteral("qz5801")});
+        QVERIFY(p);
+        int asked = 0;
+        DialogHooks hooks = setDialogHooks({});
+        DialogHooks mine = hooks;
+        mine.execDialog = [&](QDialog &d) {
+            ++asked;
+            auto *edit = d.findChild<QLineEdit *>();
+            [&] {
+                QVERIFY(edit);
+                QCOMPARE(edit->echoMode(), QLineEdit::Password);
+                QCOMPARE(edit->accessibleName(), QStringLiteral("Password"));
+            }();
+            edit->setText(password);
+            d.accept();
+            return d.result();
+        };
+        setDialogHooks(mine);
+        w->CCmPoStartu();
+        w->CmDeviceInfo();
+        QCOMPARE(asked, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: connected"), 10000);
+        // the prefix changed: published again, under the new one, without asking again
+        mine.execDialog = [&](QDialog &d) {
+            if (d.objectName() != QLatin1String("publishDialog"))
+                return ++asked, int(QDialog::Rejected);
+            d.findChild<QLineEdit *>("prefix")->setText("asked/again");
+            d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return d.result();
+        };
+        setDialogHooks(mine);
+        p->menuItem->trigger();
+        setDialogHooks(hooks);
+        QCOMPARE(asked, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: connected"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("asked/again/12345/status"), 1, 10000);
+        QCOMPARE(sub.on("asked/12345/status").last().payload, QByteArray("offline"));
+        QVERIFY(!readBytes(dir.filePath(QStringLiteral("publisher-%1.ini").arg(files))).contains(password.toUtf8()));
+        w.reset();
+    }
+
+    // A broker that refuses or is not there: "not connected", with the reason where a
+    // pointer or a screen reader finds it; the window's writes go on.
+    void refusalSaysWhy_data()
+    {
+        const QString url = brokerUrl();
+        const QString tls = tlsBrokerUrl();
+        QTest::addColumn<QString>("broker");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wrong password") << "mqtt://qz5801@" + url.mid(url.indexOf('@') + 1) << "wrong"
+                                        << "not authorised";
+        QTest::newRow("no broker") << QStringLiteral("mqtt://127.0.0.1:%1").arg(freePort()) << "" << "Connection refused";
+        QTest::newRow("TLS to the plain port") << "mqtts://" + url.mid(url.indexOf('@') + 1) << "" << "TLS";
+        QTest::newRow("plain to the TLS port") << "mqtt://" + tls.mid(tls.indexOf('@') + 1) << "" << "TLS port";
+    }
+    void refusalSaysWhy()
+    {
+        if (brokerUrl().isEmpty())
+            QSKIP("QZ5801_TEST_MQTT_URL is not set: run under scripts/with-mosquitto");
+        QFETCH(QString, broker);
+        QFETCH(QString, password);
+        QFETCH(QString, reason);
+        QVERIFY(linkChannel());
+        qputenv("QZ5801_MQTT_PASSWORD", password.toUtf8());
+        ConfigHome home;
+        auto w = stillWindow();
+        auto *p = publisherOn(*w, MqttSettings{true, broker, QStringLiteral("refused"),
+                                               password.isEmpty() ? QString() : QStringLiteral("qz5801")});
+        QVERIFY(p);
+        w->CCmPoStartu();
+        w->CmDeviceInfo();
+        QVERIFY(p->publishing());
+        QTRY_VERIFY2_WITH_TIMEOUT(p->status->toolTip().contains(reason), qPrintable(p->status->toolTip()), 15000);
+        QCOMPARE(p->status->text(), QStringLiteral("MQTT: not connected"));
+        QCOMPARE(p->status->accessibleDescription(), p->status->toolTip());
+        QVERIFY(!p->status->toolTip().contains(QStringLiteral("wrong")));
+        // a write is not held up by the broker
+        w->higherValue1 = 61000;
+        w->CmKonfigurace();
+        QCOMPARE(simtest::memoryFloat(71), 61000.0f);
+        w.reset();
     }
 
     void publishesFromTheWindowsOwnPolls()
@@ -207,6 +399,18 @@ private slots:
         QCOMPARE(event["operation"].toString(), QStringLiteral("window write"));
         QCOMPARE(event["result"].toString(), QStringLiteral("written"));
         QCOMPARE(event["serial"].toInt(), 12345);
+
+        // a zero correction, confirmed: its own event, with the offset it wrote
+        qzsim_set_value(12);
+        w->CmKorekce();
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("window/12345/event"), 2, 10000);
+        const QByteArray zeroPayload = sub.on("window/12345/event")[1].payload;
+        const QJsonObject zero = QJsonDocument::fromJson(zeroPayload).object();
+        QCOMPARE(zero["operation"].toString(), QStringLiteral("zero correction"));
+        QCOMPARE(zero["result"].toString(), QStringLiteral("written"));
+        QCOMPARE(zero["changes"].toArray().size(), 1);
+        QVERIFY2(zero["changes"].toArray()[0].toString().startsWith(QStringLiteral("zero offset 0 Pa -> ")),
+                 zeroPayload.constData());
 
         journal->waitForRecords();
         w.reset(); // the publisher goes with the window, saying so
