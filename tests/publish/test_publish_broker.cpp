@@ -357,6 +357,62 @@ private slots:
         QCOMPARE(sub.count("early/7/value"), 0);
     }
 
+    // The window's way, connected when the broker goes: events made while it is
+    // away, or sent but not acknowledged when it died, arrive once it is back,
+    // each once; values go on.
+    void eventsOutliveABrokerRestart_data()
+    {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("stopped, events made while away") << false;
+        QTest::newRow("killed with events in flight") << true;
+    }
+    void eventsOutliveABrokerRestart()
+    {
+        QFETCH(bool, crash);
+        PrivateBroker broker;
+        Subscriber sub(broker.url(), "outlive/#", "qz5801-test-outlive");
+        // the subscriber's session saved, so a killed broker still has it when started again
+        broker.stop();
+        broker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscriptionCount() >= 2, 20000);
+        mqtt::PublisherSettings s;
+        std::string problem;
+        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
+        s.prefix = "outlive";
+        s.serial = 9;
+        mqtt::Publisher publisher(s);
+        publisher.start();
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 10000);
+        publisher.publishEvent({"outlive/9/event", "{\"n\":0}"});
+        QVERIFY(publisher.waitForEvents(5000));
+        if (crash) {
+            broker.freeze();
+            for (int n = 1; n <= 3; ++n)
+                publisher.publishEvent({"outlive/9/event", "{\"n\":" + QByteArray::number(n) + "}"});
+            QVERIFY(!publisher.waitForEvents(300)); // written out, never acknowledged
+            broker.crash();
+        } else {
+            broker.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!publisher.connected(), 10000);
+            for (int n = 1; n <= 3; ++n)
+                publisher.publishEvent({"outlive/9/event", "{\"n\":" + QByteArray::number(n) + "}"});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!publisher.connected(), 10000);
+        QVERIFY(!publisher.publishValue("{}")); // values are not kept for later
+        broker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 30000);
+        QVERIFY(publisher.waitForEvents(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("outlive/9/event"), 4, 20000);
+        QVERIFY(publisher.publishValue("{}"));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("outlive/9/value"), 1, 10000);
+        QTest::qWait(500);
+        QStringList seen;
+        for (const Message &m : sub.on("outlive/9/event"))
+            seen << QString::fromLatin1(m.payload);
+        QCOMPARE(seen, (QStringList{"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
+        QCOMPARE(publisher.eventsDropped(), 0u);
+    }
+
     // Whatever the broker does, the queue stays within its limit and says what gave way.
     void eventQueueIsBounded()
     {
