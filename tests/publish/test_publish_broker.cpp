@@ -90,6 +90,28 @@ private slots:
         QCOMPARE(late.on("values/12345/status")[0].payload, QByteArray("offline"));
     }
 
+    // A reading that is no number still makes valid JSON (null), and the lamps
+    // keep what they showed; the readings either side are published as read.
+    void readingThatIsNoNumber()
+    {
+        Subscriber sub(url, "nan/#");
+        writeBytes(dir->filePath("script.txt"), "10000\nnan\n90000\n");
+        const Run r = run(publishArgs("nan", {"--count", "3", "--interval", "0.1"}),
+                          {"QZSIM_VALUE_SCRIPT=" + dir->filePath("script.txt")});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("nan/12345/value"), 3, 10000);
+        QList<QJsonObject> values;
+        for (const Message &m : sub.on("nan/12345/value")) {
+            QJsonParseError error;
+            values << QJsonDocument::fromJson(m.payload, &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, m.payload.constData());
+        }
+        QCOMPARE(values[0]["value_pa"].toDouble(), 10000.0);
+        QVERIFY(values[1]["value_pa"].isNull());
+        QCOMPARE(values[2]["value_pa"].toDouble(), 90000.0);
+        QCOMPARE(values[1]["outputs"], values[0]["outputs"]);
+    }
+
     void writeAndRestorePublishTheirEvents()
     {
         Subscriber sub(url, "events/#");
@@ -294,6 +316,29 @@ private slots:
         const Run none = run(publishArgs(QString::fromLatin1(prefix), {"--count", "1"}), {"QZSIM_DEVICES=3"});
         QCOMPARE(none.exitCode, 2);
         QVERIFY2(none.err.contains("(or use --all)"), none.err.constData());
+    }
+
+    // A broker that takes the connection and never answers: the write is done,
+    // its event kept, and the command ends after its short wait.
+    void silentBrokerDoesNotHoldAWrite()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        QCOMPARE(::listen(listener, 4), 0); // the kernel accepts; nobody reads
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &size);
+        const QString silent = QStringLiteral("mqtt://127.0.0.1:%1").arg(ntohs(a.sin_port));
+        const Run w = run({"write-config", newFile(), "--broker", silent, "--topic", "silent"});
+        ::close(listener);
+        QVERIFY2(w.exitCode == 0, w.err.constData());
+        QCOMPARE(memory().mid(memmap::kSpecificGravity, 4), floatBytes(1500));
+        QVERIFY2(w.err.contains("no answer within") && w.err.contains("kept to be published later"), w.err.constData());
+        Subscriber sub(url, "silent/#");
+        QCOMPARE(run(publishArgs("silent", {"--count", "1"})).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("silent/12345/event"), 1, 10000);
     }
 
     // What a write could not publish goes out with the next run that reaches the broker, once.
