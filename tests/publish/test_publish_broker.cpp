@@ -341,6 +341,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sub.count("silent/12345/event"), 1, 10000);
     }
 
+    // The queue file full: the oldest event gives way, and the run says so.
+    void fullQueueFileSaysWhatWasDropped()
+    {
+        QVERIFY(QDir().mkpath(dir->filePath("qz5801")));
+        QByteArray lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += "full/12345/event\t{\"n\":" + QByteArray::number(i) + "}\n";
+        writeBytes(dir->filePath("qz5801/mqtt-events.queue"), lines);
+        const QString closed = QStringLiteral("mqtt://127.0.0.1:%1").arg(freePort());
+        const Run w = run({"write-config", newFile(), "--broker", closed, "--topic", "full"});
+        QVERIFY2(w.exitCode == 0, w.err.constData());
+        QVERIFY2(w.err.contains("1000 events are kept") && w.err.contains("the 1 oldest were dropped"), w.err.constData());
+        const QByteArray kept = fileBytes(dir->filePath("qz5801/mqtt-events.queue"));
+        QCOMPARE(kept.count('\n'), 1000);
+        QVERIFY(!kept.contains("{\"n\":0}"));
+        QVERIFY(kept.contains("\"operation\":\"write-config\""));
+    }
+
     // What a write could not publish goes out with the next run that reaches the broker, once.
     void keptEventsGoOutLater()
     {
@@ -456,6 +474,28 @@ private slots:
             seen << QString::fromLatin1(m.payload);
         QCOMPARE(seen, (QStringList{"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
         QCOMPARE(publisher.eventsDropped(), 0u);
+    }
+
+    // A broker that stops reading: values beyond the backlog are skipped and
+    // counted, not piled up in memory.
+    void valuesBoundedWhileTheBrokerStalls()
+    {
+        PrivateBroker broker;
+        mqtt::PublisherSettings s;
+        std::string problem;
+        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
+        s.prefix = "stall";
+        s.valueBacklog = 8;
+        mqtt::Publisher publisher(s);
+        QCOMPARE(publisher.connect(10000), std::string());
+        broker.freeze();
+        const QByteArray big(256 * 1024, 'x'); // a few fill the socket's buffers
+        int accepted = 0;
+        for (int i = 0; i < 200; ++i)
+            accepted += publisher.publishValue(big);
+        QVERIFY2(accepted < 200, qPrintable(QString::number(accepted)));
+        QCOMPARE(publisher.valuesSkipped(), std::uint64_t(200 - accepted));
+        broker.crash();
     }
 
     // Whatever the broker does, the queue stays within its limit and says what gave way.
