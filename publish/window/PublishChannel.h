@@ -15,6 +15,7 @@ struct ChannelSettings {
     std::string user;   // used when the address names none
     std::string password;
     std::string prefix;
+    std::string caFile; // mqtts: empty for the system's CAs
     unsigned serial = 0;
 };
 

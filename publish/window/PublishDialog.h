@@ -1,4 +1,4 @@
-// Settings -> "Publish to MQTT...": on or off, broker, topic prefix, user.
+// Settings -> "Publish to MQTT...": on or off, broker, topic prefix, user, CA file.
 #pragma once
 
 #include "MqttSettingsFile.h"

@@ -57,7 +57,8 @@ void TWindowPublisher::openDialog()
     if (!runPublishDialog(&w, chosen))
         return;
     const bool changed = chosen.enabled != settings.enabled || chosen.broker != settings.broker ||
-                         chosen.prefix != settings.prefix || chosen.user != settings.user;
+                         chosen.prefix != settings.prefix || chosen.user != settings.user ||
+                         chosen.caFile != settings.caFile;
     if (chosen.user != settings.user)
         password.reset();
     settings = chosen;
@@ -83,7 +84,8 @@ void TWindowPublisher::restart()
         if (password) {
             if (const PublishChannelFactory open = publishChannelFactory(problem)) {
                 ChannelSettings s{settings.broker.toStdString(), settings.user.toStdString(),
-                                  password->toStdString(), settings.prefix.toStdString(), *serial};
+                                  password->toStdString(), settings.prefix.toStdString(),
+                                  settings.caFile.toStdString(), *serial};
                 channel.reset(open(
                     s,
                     [this](bool) {

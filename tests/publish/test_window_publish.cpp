@@ -131,13 +131,15 @@ private slots:
     void settingsFileKeepsNoPassword()
     {
         const QString path = dir.filePath("settings.ini");
-        MqttSettings s{true, QStringLiteral("mqtts://broker:8883"), QStringLiteral("plant/a"), QStringLiteral("op")};
+        MqttSettings s{true, QStringLiteral("mqtts://broker:8883"), QStringLiteral("plant/a"), QStringLiteral("op"),
+                       QStringLiteral("/etc/plant/ca.pem")};
         QVERIFY(writeMqttSettings(path, s));
         const MqttSettings back = readMqttSettings(path);
         QCOMPARE(back.enabled, true);
         QCOMPARE(back.broker, s.broker);
         QCOMPARE(back.prefix, s.prefix);
         QCOMPARE(back.user, s.user);
+        QCOMPARE(back.caFile, s.caFile);
         QVERIFY(!readBytes(path).toLower().contains("password"));
     }
 
@@ -149,13 +151,17 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("faulty"); // the field focused and described by the problem
-        QTest::newRow("fine") << "mqtts://broker.plant:8883" << "plant/hall" << true << "" << "";
+        QTest::addColumn<QString>("caFile");
+        const QString ca = qEnvironmentVariable("QZ5801_TEST_MQTT_CA", QStringLiteral(QZ_LANGUAGE_DIR "/messages.ini"));
+        QTest::newRow("fine") << "mqtts://broker.plant:8883" << "plant/hall" << true << "" << "" << ca;
         QTest::newRow("password in the address") << "mqtt://op:secret@broker" << "qz5801" << false
-                                                 << "Leave the password out of the broker address" << "broker";
+                                                 << "Leave the password out of the broker address" << "broker" << "";
         QTest::newRow("no address") << "broker.plant" << "qz5801" << false << "The broker address is not valid"
-                                    << "broker";
+                                    << "broker" << "";
         QTest::newRow("wildcard prefix") << "mqtt://broker" << "plant/#" << false << "The topic prefix is not valid"
-                                         << "prefix";
+                                         << "prefix" << "";
+        QTest::newRow("CA file missing") << "mqtts://broker" << "qz5801" << false
+                                         << "The CA certificate cannot be read" << "caFile" << "/nonexistent/ca.pem";
     }
     void dialogChecksWhatItKeeps()
     {
@@ -164,6 +170,7 @@ private slots:
         QFETCH(bool, kept);
         QFETCH(QString, problem);
         QFETCH(QString, faulty);
+        QFETCH(QString, caFile);
         ConfigHome home;
         auto w = stillWindow();
         const QString path = dir.filePath("dialog.ini");
@@ -177,6 +184,7 @@ private slots:
             d.findChild<QLineEdit *>("broker")->setText(broker);
             d.findChild<QLineEdit *>("prefix")->setText(prefix);
             d.findChild<QLineEdit *>("user")->setText("op");
+            d.findChild<QLineEdit *>("caFile")->setText(caFile);
             d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
             shown = d.findChild<QLabel *>("problem")->text();
             if (!faulty.isEmpty()) {
@@ -196,6 +204,7 @@ private slots:
         if (kept) {
             QCOMPARE(readMqttSettings(path).broker, broker);
             QCOMPARE(readMqttSettings(path).user, QStringLiteral("op"));
+            QCOMPARE(readMqttSettings(path).caFile, caFile);
         }
         QVERIFY(!readBytes(path).contains("secret"));
     }
@@ -204,10 +213,12 @@ private slots:
     void dialogInEachLanguage_data()
     {
         QTest::addColumn<int>("language");
-        QTest::addColumn<QStringList>("names"); // the check box, then broker, prefix, user
-        QTest::newRow("en") << 0 << QStringList{"Publish to MQTT", "Broker", "Topic prefix", "User"};
-        QTest::newRow("cs") << 1 << QStringList{"Publikovat do MQTT", "Broker", "Předpona témat", "Uživatel"};
-        QTest::newRow("de") << 2 << QStringList{"In MQTT veröffentlichen", "Broker", "Themenpräfix", "Benutzer"};
+        QTest::addColumn<QStringList>("names"); // the check box, then broker, prefix, user, CA file
+        QTest::newRow("en") << 0 << QStringList{"Publish to MQTT", "Broker", "Topic prefix", "User", "CA certificate"};
+        QTest::newRow("cs") << 1
+                            << QStringList{"Publikovat do MQTT", "Broker", "Předpona témat", "Uživatel", "Certifikát CA"};
+        QTest::newRow("de") << 2
+                            << QStringList{"In MQTT veröffentlichen", "Broker", "Themenpräfix", "Benutzer", "CA-Zertifikat"};
     }
     void dialogInEachLanguage()
     {
@@ -226,7 +237,7 @@ private slots:
         mine.execDialog = [&](QDialog &d) {
             QWidget *at = d.findChild<QCheckBox *>("enabled");
             order << static_cast<QCheckBox *>(at)->text();
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 at = at->nextInFocusChain();
                 order << at->accessibleName();
                 if (auto *caption = qobject_cast<QLabel *>(
@@ -239,8 +250,8 @@ private slots:
         p->menuItem->trigger();
         setDialogHooks(hooks);
         QCOMPARE(order, names);
-        QCOMPARE(captions.size(), 3);
-        for (int i = 0; i < 3; ++i)
+        QCOMPARE(captions.size(), 4);
+        for (int i = 0; i < 4; ++i)
             QVERIFY2(captions[i].startsWith(names[i + 1]), qPrintable(captions[i]));
         QVERIFY(!QFile::exists(dir.filePath("languages.ini"))); // cancelled: nothing kept
     }
@@ -257,7 +268,7 @@ private slots:
         ConfigHome home;
         auto w = stillWindow();
         auto *p = publisherOn(*w, MqttSettings{true, "mqtt://" + url.mid(url.indexOf('@') + 1),
-                                               QStringLiteral("asked"), QStringLiteral("qz5801")});
+                                               QStringLiteral("asked"), QStringLiteral("qz5801"), QString()});
         QVERIFY(p);
         int asked = 0;
         DialogHooks hooks = setDialogHooks({});
@@ -298,6 +309,31 @@ private slots:
         w.reset();
     }
 
+    // mqtts:// with the CA file of the dialog: connected, its status published.
+    void tlsWithTheBrokersCa()
+    {
+        if (brokerUrl().isEmpty())
+            QSKIP("QZ5801_TEST_MQTT_URL is not set: run under scripts/with-mosquitto");
+        QVERIFY(linkChannel());
+        const QString url = brokerUrl();
+        const QString tls = tlsBrokerUrl();
+        qputenv("QZ5801_MQTT_PASSWORD", url.section(':', 2).section('@', 0, 0).toUtf8());
+        Subscriber sub(url, "tls/#");
+        ConfigHome home;
+        auto w = stillWindow();
+        const MqttSettings s{true, "mqtts://" + tls.mid(tls.indexOf('@') + 1), QStringLiteral("tls"), QStringLiteral("qz5801"),
+                             qEnvironmentVariable("QZ5801_TEST_MQTT_CA")};
+        auto *p = publisherOn(*w, s);
+        QVERIFY(p);
+        w->CCmPoStartu();
+        w->CmDeviceInfo();
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: connected"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("tls/12345/status"), 1, 10000);
+        QCOMPARE(sub.on("tls/12345/status")[0].payload, QByteArray("online"));
+        w.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("tls/12345/status"), 2, 10000);
+    }
+
     // A broker that refuses or is not there: "not connected", with the reason where a
     // pointer or a screen reader finds it; the window's writes go on.
     void refusalSaysWhy_data()
@@ -325,7 +361,7 @@ private slots:
         ConfigHome home;
         auto w = stillWindow();
         auto *p = publisherOn(*w, MqttSettings{true, broker, QStringLiteral("refused"),
-                                               password.isEmpty() ? QString() : QStringLiteral("qz5801")});
+                                               password.isEmpty() ? QString() : QStringLiteral("qz5801"), QString()});
         QVERIFY(p);
         w->CCmPoStartu();
         w->CmDeviceInfo();
@@ -367,7 +403,7 @@ private slots:
         const QString password = url.section(':', 2).section('@', 0, 0);
         const QString path = dir.filePath("on.ini");
         QVERIFY(writeMqttSettings(path, MqttSettings{true, "mqtt://" + url.mid(url.indexOf('@') + 1),
-                                                     QStringLiteral("window"), QStringLiteral("qz5801")}));
+                                                     QStringLiteral("window"), QStringLiteral("qz5801"), QString()}));
         qputenv("QZ5801_MQTT_PASSWORD", password.toUtf8());
         Subscriber sub(url, "window/#");
         ConfigHome home;
