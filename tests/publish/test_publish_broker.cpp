@@ -182,22 +182,33 @@ private slots:
     void endsOnSignalWithOffline_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::addColumn<int>("devices"); // more than one: --all
+        QTest::newRow("SIGINT") << int(SIGINT) << 1;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGINT, --all") << int(SIGINT) << 3;
+        QTest::newRow("SIGTERM, --all") << int(SIGTERM) << 3;
     }
     void endsOnSignalWithOffline()
     {
         QFETCH(int, signal);
-        const QByteArray prefix = "signal" + QByteArray::number(signal);
+        QFETCH(int, devices);
+        const QByteArray prefix = "signal" + QByteArray::number(signal) + "-" + QByteArray::number(devices);
         Subscriber sub(url, prefix + "/#");
-        auto p = startPublish(publishArgs(QString::fromLatin1(prefix), {"--interval", "0.1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(sub.count(prefix + "/12345/value") > 0, 10000);
+        QStringList args = publishArgs(QString::fromLatin1(prefix), {"--interval", "0.1"});
+        if (devices > 1)
+            args << "--all";
+        auto p = startPublish(args, {QStringLiteral("QZSIM_DEVICES=%1").arg(devices)});
+        for (int i = 0; i < devices; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(sub.count(prefix + "/" + QByteArray::number(12345 + i) + "/value") > 0, 10000);
         ::kill(pid_t(p->processId()), signal);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 128 + signal);
-        QTRY_COMPARE_WITH_TIMEOUT(sub.count(prefix + "/12345/status"), 2, 10000);
-        QCOMPARE(sub.on(prefix + "/12345/status").last().payload, QByteArray("offline"));
+        for (int i = 0; i < devices; ++i) {
+            const QByteArray status = prefix + "/" + QByteArray::number(12345 + i) + "/status";
+            QTRY_COMPARE_WITH_TIMEOUT(sub.count(status), 2, 10000);
+            QCOMPARE(sub.on(status).last().payload, QByteArray("offline"));
+        }
     }
 
     // publish ends with exit 2 and says why; a write goes on and keeps its event.
