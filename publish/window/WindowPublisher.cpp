@@ -59,11 +59,14 @@ void TWindowPublisher::openDialog()
     const bool changed = chosen.enabled != settings.enabled || chosen.broker != settings.broker ||
                          chosen.prefix != settings.prefix || chosen.user != settings.user ||
                          chosen.caFile != settings.caFile;
-    if (chosen.user != settings.user)
+    // Confirmed while the broker will not have it (a mistyped password, say):
+    // tried again from the start, the password asked again.
+    const bool retry = settings.enabled && chosen.enabled && (!channel || !channel->connected());
+    if (chosen.user != settings.user || retry)
         password.reset();
     settings = chosen;
     writeMqttSettings(path, settings);
-    if (changed)
+    if (changed || retry)
         restart();
 }
 

@@ -334,6 +334,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sub.count("tls/12345/status"), 2, 10000);
     }
 
+    // A mistyped password: confirming the dialog asks again, and the right one connects.
+    void mistypedPasswordAskedAgain()
+    {
+        if (brokerUrl().isEmpty())
+            QSKIP("QZ5801_TEST_MQTT_URL is not set: run under scripts/with-mosquitto");
+        QVERIFY(linkChannel());
+        const QString url = brokerUrl();
+        const QString password = url.section(':', 2).section('@', 0, 0);
+        ConfigHome home;
+        auto w = stillWindow();
+        auto *p = publisherOn(*w, MqttSettings{true, "mqtt://" + url.mid(url.indexOf('@') + 1),
+                                               QStringLiteral("retyped"), QStringLiteral("qz5801"), QString()});
+        QVERIFY(p);
+        QStringList typed{QStringLiteral("mistyped"), password};
+        int asked = 0;
+        DialogHooks hooks = setDialogHooks({});
+        DialogHooks mine = hooks;
+        mine.execDialog = [&](QDialog &d) {
+            if (d.objectName() == QLatin1String("publishDialog")) {
+                d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click(); // nothing changed
+                return d.result();
+            }
+            d.findChild<QLineEdit *>()->setText(typed.value(asked++));
+            d.accept();
+            return d.result();
+        };
+        setDialogHooks(mine);
+        w->CCmPoStartu();
+        w->CmDeviceInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(p->status->toolTip().contains(QStringLiteral("not authorised")), 10000);
+        QCOMPARE(asked, 1);
+        p->menuItem->trigger();
+        QCOMPARE(asked, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: connected"), 10000);
+        // connected: confirming again changes nothing and asks nothing
+        p->menuItem->trigger();
+        setDialogHooks(hooks);
+        QCOMPARE(asked, 2);
+        QVERIFY(p->status->toolTip().isEmpty());
+        w.reset();
+    }
+
     // A broker that refuses or is not there: "not connected", with the reason where a
     // pointer or a screen reader finds it; the window's writes go on.
     void refusalSaysWhy_data()
