@@ -376,6 +376,40 @@ private slots:
         w.reset();
     }
 
+    // The broker restarted under a publishing window: the status bar follows it,
+    // and a write's event made while it was away arrives once it is back.
+    void brokerRestartUnderTheWindow()
+    {
+        if (brokerUrl().isEmpty())
+            QSKIP("QZ5801_TEST_MQTT_URL is not set: run under scripts/with-mosquitto");
+        QVERIFY(linkChannel());
+        PrivateBroker broker;
+        Subscriber sub(broker.url(), "restarted/#", "qz5801-test-window-restart");
+        ConfigHome home;
+        auto w = stillWindow();
+        journal::Address address;
+        address.path = dir.filePath(QStringLiteral("restart.sqlite"));
+        auto *journal = new TWindowJournal(*w, address);
+        auto *p = publisherOn(*w, MqttSettings{true, broker.url(), QStringLiteral("restarted"), QString(), QString()},
+                              journal);
+        QVERIFY(p);
+        w->CCmPoStartu();
+        w->CmDeviceInfo();
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: connected"), 10000);
+        broker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: not connected"), 10000);
+        w->higherValue1 = 62000;
+        w->CmKonfigurace();
+        QCOMPARE(simtest::memoryFloat(71), 62000.0f);
+        broker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p->status->text(), QStringLiteral("MQTT: connected"), 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("restarted/12345/event"), 1, 20000);
+        QCOMPARE(QJsonDocument::fromJson(sub.on("restarted/12345/event")[0].payload)["operation"].toString(),
+                 QStringLiteral("window write"));
+        journal->waitForRecords();
+        w.reset();
+    }
+
     // A broker that refuses or is not there: "not connected", with the reason where a
     // pointer or a screen reader finds it; the window's writes go on.
     void refusalSaysWhy_data()
