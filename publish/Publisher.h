@@ -86,6 +86,10 @@ private:
     void publishStatus(const char *word);
     void stopLoop(bool wasConnected);
 
+    static constexpr int kKeepAliveSeconds = 30;
+    static constexpr unsigned kReconnectDelayMin = 1;
+    static constexpr unsigned kReconnectDelayMax = 30;
+
     PublisherSettings s;
     std::string statusTopic;
     mosquitto *client = nullptr;
