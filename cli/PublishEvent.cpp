@@ -30,7 +30,8 @@ void keep(std::vector<mqtt::Event> events, Sink &sink, const std::string &why)
                  " not published and lost: " + problem);
         return;
     }
-    sink.err("MQTT: " + why + "; " + std::to_string(count) + (count == 1 ? " event is" : " events are") +
+    const std::size_t kept = count - dropped;
+    sink.err("MQTT: " + why + "; " + std::to_string(kept) + (kept == 1 ? " event is" : " events are") +
              " kept to be published later (" + mqtt::EventSpool::defaultPath().toStdString() + ")");
     if (dropped)
         sink.err("MQTT: the queue holds at most " + std::to_string(mqtt::kSpoolLimit) + " events; the " +

@@ -4,7 +4,6 @@
 
 #include <mosquitto.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -13,9 +12,6 @@ namespace mqtt {
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 30;
-constexpr unsigned kReconnectDelayMin = 1;
-constexpr unsigned kReconnectDelayMax = 30;
 constexpr int kInFlight = 20;
 constexpr std::size_t kEarlyAckLimit = 64;
 
@@ -23,27 +19,6 @@ void initialiseOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
-std::string loopProblem(int rc, int error, bool tls)
-{
-    switch (rc) {
-    case MOSQ_ERR_ERRNO:
-        if (error == 0)
-            return tls ? "the connection ended during the TLS handshake (does the port speak TLS?)"
-                       : "the connection ended before the broker answered";
-        return std::strerror(error);
-    case MOSQ_ERR_TLS:
-    case MOSQ_ERR_TLS_HANDSHAKE:
-        return "the TLS handshake failed (is the broker's certificate signed by the CA of --tls-ca, and "
-               "does the port speak TLS?)";
-    case MOSQ_ERR_CONN_LOST:
-    case MOSQ_ERR_PROTOCOL:
-        return tls ? "the broker closed the connection during the TLS handshake"
-                   : "the broker closed the connection before accepting it (a TLS port? use mqtts://)";
-    default:
-        return mosquitto_strerror(rc);
-    }
 }
 
 } // namespace
@@ -79,74 +54,6 @@ Publisher::~Publisher()
     mosquitto_destroy(client);
 }
 
-std::string Publisher::connect(int timeoutMs)
-{
-    const std::string where = "cannot connect to " + s.broker.shown() + ": ";
-    if (!client)
-        return where + "libmosquitto could not make a client";
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    // Driven by hand until the broker answers, so a refusal comes back with its reason.
-    errno = 0;
-    int rc = mosquitto_connect_async(client, s.broker.host.c_str(), s.broker.port, kKeepAliveSeconds);
-    std::string problem;
-    if (rc != MOSQ_ERR_SUCCESS) {
-        problem = loopProblem(rc, errno, s.broker.tls);
-    } else {
-        for (;;) {
-            {
-                std::lock_guard lock(m);
-                if (connackCode >= 0)
-                    break;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                problem = "no answer within " + std::to_string((timeoutMs + 999) / 1000) + " s";
-                break;
-            }
-            errno = 0;
-            rc = mosquitto_loop(client, int(left < 100 ? left : 100), 1);
-            if (rc != MOSQ_ERR_SUCCESS) {
-                std::lock_guard lock(m);
-                if (connackCode < 0) {
-                    problem = loopProblem(rc, errno, s.broker.tls);
-                    break;
-                }
-            }
-        }
-    }
-    {
-        std::lock_guard lock(m);
-        if (problem.empty() && connackCode != 0)
-            problem = connackCode == 4 || connackCode == 5
-                          ? std::string(mosquitto_connack_string(connackCode)) + " (check the user and password)"
-                          : mosquitto_connack_string(connackCode);
-    }
-    if (!problem.empty())
-        return where + problem;
-    looping = mosquitto_loop_start(client) == MOSQ_ERR_SUCCESS;
-    return looping ? std::string() : where + "libmosquitto could not start its thread";
-}
-
-void Publisher::start()
-{
-    if (!client || looping || starter.joinable())
-        return;
-    starter = std::thread([this] {
-        // libmosquitto's loop reconnects a connection it once had, not one that
-        // never began: until the first attempt gets under way, the same back-off here.
-        unsigned delay = kReconnectDelayMin;
-        while (mosquitto_connect_async(client, s.broker.host.c_str(), s.broker.port, kKeepAliveSeconds) !=
-               MOSQ_ERR_SUCCESS) {
-            std::unique_lock lock(m);
-            if (changed.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping; }))
-                return;
-            delay = delay * 2 > kReconnectDelayMax ? kReconnectDelayMax : delay * 2;
-        }
-        looping = mosquitto_loop_start(client) == MOSQ_ERR_SUCCESS;
-    });
-}
-
 bool Publisher::connected() const
 {
     std::lock_guard lock(m);
@@ -161,6 +68,8 @@ void Publisher::onConnect(mosquitto *, void *self, int rc)
         std::lock_guard lock(p->m);
         p->connackCode = rc;
         p->isConnected = rc == 0;
+        if (rc != 0)
+            p->lastProblem = mosquitto_connack_string(rc);
         tell = p->listener;
     }
     p->changed.notify_all();
@@ -182,6 +91,8 @@ void Publisher::onDisconnect(mosquitto *, void *self, int rc)
         const bool was = p->isConnected;
         p->isConnected = false;
         p->lostCode = rc;
+        if (rc != 0)
+            p->lastProblem = "the connection was lost";
         p->valueMids.clear(); // QoS 0 that did not go out is gone with the connection
         if (was)
             tell = p->listener;

@@ -53,6 +53,8 @@ public:
     // Tries in the background only (the window); returns at once.
     void start();
     bool connected() const;
+    // Why the latest attempt failed or the connection ended; empty while connected.
+    std::string problem() const;
 
     // QoS 0; false when it was skipped (not connected, or the backlog is full).
     bool publishValue(const QByteArray &payload);
@@ -77,9 +79,16 @@ private:
     static void onConnect(mosquitto *, void *self, int rc);
     static void onDisconnect(mosquitto *, void *self, int rc);
     static void onPublish(mosquitto *, void *self, int mid);
+    // One connection driven by hand until the broker answers, fails, timeoutMs
+    // pass or finish() is called: empty when accepted, else why not.
+    std::string attempt(int timeoutMs);
     void pump();
     void publishStatus(const char *word);
     void stopLoop(bool wasConnected);
+
+    static constexpr int kKeepAliveSeconds = 30;
+    static constexpr unsigned kReconnectDelayMin = 1;
+    static constexpr unsigned kReconnectDelayMax = 30;
 
     PublisherSettings s;
     std::string statusTopic;
@@ -93,6 +102,7 @@ private:
     bool stopping = false;      // finish(): the starter gives up waiting
     int connackCode = -1;       // the broker's answer to the latest CONNECT; -1 none yet
     int lostCode = 0;           // why the latest connection ended
+    std::string lastProblem;
     struct Pending {
         Event event;
         int mid = 0; // 0: not handed to libmosquitto yet

@@ -19,6 +19,7 @@ public:
     }
     bool connected() const override { return publisher.connected(); }
     std::uint64_t eventsDropped() const override { return publisher.eventsDropped(); }
+    std::string problem() const override { return publisher.problem(); }
 
     mqtt::Publisher publisher;
 };
@@ -41,6 +42,7 @@ extern "C" Q_DECL_EXPORT PublishChannel *qz5801OpenPublishChannel(const ChannelS
     s.broker = *address;
     s.password = settings.password;
     s.prefix = settings.prefix;
+    s.caFile = settings.caFile;
     s.serial = settings.serial;
     auto channel = std::make_unique<MqttChannel>(s);
     channel->publisher.setConnectionListener(std::move(listener));

@@ -35,6 +35,7 @@ MqttSettings readMqttSettings(const QString &path)
     if (const QString prefix = text("Prefix"); !prefix.isEmpty())
         s.prefix = prefix;
     s.user = text("User");
+    s.caFile = text("CaFile");
     return s;
 }
 
@@ -46,7 +47,8 @@ bool writeMqttSettings(const QString &path, const MqttSettings &s)
                                           {{"Enabled", s.enabled ? "1" : "0"},
                                            {"Broker", s.broker.toUtf8()},
                                            {"Prefix", s.prefix.toUtf8()},
-                                           {"User", s.user.toUtf8()}});
+                                           {"User", s.user.toUtf8()},
+                                           {"CaFile", s.caFile.toUtf8()}});
     QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }

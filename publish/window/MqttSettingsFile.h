@@ -1,4 +1,4 @@
-// Where the window publishes: broker, topic prefix and user, kept in
+// Where the window publishes: broker, topic prefix, user and CA file, kept in
 // qz5801-mqtt.ini beside the settings file, section [MQTT]. Never the
 // password. Off by default.
 #pragma once
@@ -10,6 +10,7 @@ struct MqttSettings {
     QString broker; // mqtt://HOST[:PORT] or mqtts://, without a password
     QString prefix = QStringLiteral("qz5801");
     QString user;
+    QString caFile; // mqtts: the CA (PEM) that signed the broker's certificate; empty: the system's
 };
 
 QString mqttSettingsPath();

@@ -15,6 +15,7 @@ struct ChannelSettings {
     std::string user;   // used when the address names none
     std::string password;
     std::string prefix;
+    std::string caFile; // mqtts: empty for the system's CAs
     unsigned serial = 0;
 };
 
@@ -25,10 +26,12 @@ public:
     virtual void publishEvent(const std::string &topic, const QByteArray &payload) = 0;
     virtual bool connected() const = 0;
     virtual std::uint64_t eventsDropped() const = 0;
+    // Why it is not connected (refused, wrong password, TLS); empty while connected or not known yet.
+    virtual std::string problem() const = 0;
 };
 
 // Starts connecting in the background; `listener` hears each change of the
-// connection on another thread. Null, with the reason, when it cannot start.
+// connection, and each failed attempt, on another thread. Null, with the reason, when it cannot start.
 using PublishChannelFactory = PublishChannel *(*)(const ChannelSettings &settings,
                                                   std::function<void(bool connected)> listener, QString &problem);
 

@@ -11,7 +11,6 @@
 #include "WindowJournal.h"
 
 #include <QAction>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -58,12 +57,16 @@ void TWindowPublisher::openDialog()
     if (!runPublishDialog(&w, chosen))
         return;
     const bool changed = chosen.enabled != settings.enabled || chosen.broker != settings.broker ||
-                         chosen.prefix != settings.prefix || chosen.user != settings.user;
-    if (chosen.user != settings.user)
+                         chosen.prefix != settings.prefix || chosen.user != settings.user ||
+                         chosen.caFile != settings.caFile;
+    // Confirmed while the broker will not have it (a mistyped password, say):
+    // tried again from the start, the password asked again.
+    const bool retry = settings.enabled && chosen.enabled && (!channel || !channel->connected());
+    if (chosen.user != settings.user || retry)
         password.reset();
     settings = chosen;
     writeMqttSettings(path, settings);
-    if (changed)
+    if (changed || retry)
         restart();
 }
 
@@ -76,12 +79,7 @@ void TWindowPublisher::restart()
             if (qEnvironmentVariableIsSet(mqtt::kPasswordVariable)) {
                 password = qEnvironmentVariable(mqtt::kPasswordVariable);
             } else if (!settings.user.isEmpty()) {
-                bool ok = false;
-                const QString typed = QInputDialog::getText(&w, translate(QStringLiteral("Publish to MQTT")),
-                                                            translateWithColon(QStringLiteral("Password")),
-                                                            QLineEdit::Password, QString(), &ok);
-                if (ok)
-                    password = typed;
+                password = askPassword(&w, settings.user, settings.broker);
             } else {
                 password = QString();
             }
@@ -89,7 +87,8 @@ void TWindowPublisher::restart()
         if (password) {
             if (const PublishChannelFactory open = publishChannelFactory(problem)) {
                 ChannelSettings s{settings.broker.toStdString(), settings.user.toStdString(),
-                                  password->toStdString(), settings.prefix.toStdString(), *serial};
+                                  password->toStdString(), settings.prefix.toStdString(),
+                                  settings.caFile.toStdString(), *serial};
                 channel.reset(open(
                     s,
                     [this](bool) {
@@ -111,12 +110,15 @@ void TWindowPublisher::showConnection()
     const bool up = channel && channel->connected();
     QString text = translate(up ? QStringLiteral("MQTT: connected") : QStringLiteral("MQTT: not connected"));
     QString tip = problem;
+    if (channel && !up)
+        tip = QString::fromStdString(channel->problem());
     if (channel && channel->eventsDropped())
         tip = translateFormat(QStringLiteral("Events not published: %i"), int(channel->eventsDropped()));
     if (!serial)
         tip = translate(QStringLiteral("Publishing starts when Device Info has read the serial number"));
     status->setText(text);
     status->setToolTip(tip);
+    status->setAccessibleDescription(tip); // the reason, for a screen reader too
     status->show();
 }
 

@@ -57,7 +57,8 @@ const QStringList &toolKeys()
         // publishing to MQTT
         "Publish to MQTT", "MQTT: connected", "MQTT: not connected", "Broker", "Topic prefix", "User", "Password",
         "Cancel", "The broker address is not valid", "Leave the password out of the broker address",
-        "The topic prefix is not valid", "Events not published: %i",
+        "The topic prefix is not valid", "CA certificate", "The CA certificate cannot be read",
+        "Events not published: %i",
         "Publishing starts when Device Info has read the serial number",
         // verification run and its certificate
         "Verification",

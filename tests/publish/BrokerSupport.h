@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <mutex>
 
 namespace publish_test {
@@ -104,6 +105,12 @@ public:
         std::lock_guard lock(mutex);
         return subscriptions > 0;
     }
+    // How often the broker has confirmed the subscription (once per connection).
+    int subscriptionCount()
+    {
+        std::lock_guard lock(mutex);
+        return subscriptions;
+    }
     QList<Message> messages()
     {
         std::lock_guard lock(mutex);
@@ -171,6 +178,14 @@ public:
         if (process.state() == QProcess::NotRunning)
             return;
         process.terminate(); // saves the sessions
+        process.waitForFinished(10000);
+    }
+    // Holds it still: connections stay open, nothing is read or answered.
+    void freeze() { ::kill(pid_t(process.processId()), SIGSTOP); }
+    // Killed without saving: what came since the last stop is gone with it.
+    void crash()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished(10000);
     }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port); }

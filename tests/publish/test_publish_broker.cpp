@@ -90,6 +90,28 @@ private slots:
         QCOMPARE(late.on("values/12345/status")[0].payload, QByteArray("offline"));
     }
 
+    // A reading that is no number still makes valid JSON (null), and the lamps
+    // keep what they showed; the readings either side are published as read.
+    void readingThatIsNoNumber()
+    {
+        Subscriber sub(url, "nan/#");
+        writeBytes(dir->filePath("script.txt"), "10000\nnan\n90000\n");
+        const Run r = run(publishArgs("nan", {"--count", "3", "--interval", "0.1"}),
+                          {"QZSIM_VALUE_SCRIPT=" + dir->filePath("script.txt")});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("nan/12345/value"), 3, 10000);
+        QList<QJsonObject> values;
+        for (const Message &m : sub.on("nan/12345/value")) {
+            QJsonParseError error;
+            values << QJsonDocument::fromJson(m.payload, &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, m.payload.constData());
+        }
+        QCOMPARE(values[0]["value_pa"].toDouble(), 10000.0);
+        QVERIFY(values[1]["value_pa"].isNull());
+        QCOMPARE(values[2]["value_pa"].toDouble(), 90000.0);
+        QCOMPARE(values[1]["outputs"], values[0]["outputs"]);
+    }
+
     void writeAndRestorePublishTheirEvents()
     {
         Subscriber sub(url, "events/#");
@@ -121,6 +143,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sub.count("events/12345/event"), 3, 10000);
     }
 
+    // A verification's record goes out as the writes' do: what and how it ended,
+    // its certificate and data hash, not its data.
+    void verificationPublishesItsEvent()
+    {
+        Subscriber sub(url, "verified/#");
+        writeBytes(dir->filePath("script.txt"), "0\n");
+        QProcess p;
+        p.setProcessEnvironment(environment({"QZSIM_VALUE_SCRIPT=" + dir->filePath("script.txt")}));
+        p.start(QZ_CLI, {"verify", "--points", "0,0", "--readings", "1", "--interval-ms", "0", "--broker", url,
+                         "--topic", "verified"});
+        p.write("\n\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("verified/12345/event"), 1, 10000);
+        const QByteArray payload = sub.on("verified/12345/event")[0].payload;
+        const QJsonObject o = QJsonDocument::fromJson(payload).object();
+        QCOMPARE(o["operation"].toString(), QStringLiteral("verification"));
+        QCOMPARE(o["result"].toString(), QStringLiteral("passed"));
+        QCOMPARE(o["kind"].toString(), QStringLiteral("verification"));
+        QCOMPARE(o["data_sha256"].toString().size(), 64);
+        QVERIFY(o["record"].toInteger() > 0);
+        QVERIFY2(!payload.contains("readings_pa") && !payload.contains("reference_pa"), payload.constData());
+    }
+
     void lastWillWhenKilled()
     {
         Subscriber sub(url, "will/#");
@@ -135,22 +182,33 @@ private slots:
     void endsOnSignalWithOffline_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::addColumn<int>("devices"); // more than one: --all
+        QTest::newRow("SIGINT") << int(SIGINT) << 1;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGINT, --all") << int(SIGINT) << 3;
+        QTest::newRow("SIGTERM, --all") << int(SIGTERM) << 3;
     }
     void endsOnSignalWithOffline()
     {
         QFETCH(int, signal);
-        const QByteArray prefix = "signal" + QByteArray::number(signal);
+        QFETCH(int, devices);
+        const QByteArray prefix = "signal" + QByteArray::number(signal) + "-" + QByteArray::number(devices);
         Subscriber sub(url, prefix + "/#");
-        auto p = startPublish(publishArgs(QString::fromLatin1(prefix), {"--interval", "0.1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(sub.count(prefix + "/12345/value") > 0, 10000);
+        QStringList args = publishArgs(QString::fromLatin1(prefix), {"--interval", "0.1"});
+        if (devices > 1)
+            args << "--all";
+        auto p = startPublish(args, {QStringLiteral("QZSIM_DEVICES=%1").arg(devices)});
+        for (int i = 0; i < devices; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(sub.count(prefix + "/" + QByteArray::number(12345 + i) + "/value") > 0, 10000);
         ::kill(pid_t(p->processId()), signal);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 128 + signal);
-        QTRY_COMPARE_WITH_TIMEOUT(sub.count(prefix + "/12345/status"), 2, 10000);
-        QCOMPARE(sub.on(prefix + "/12345/status").last().payload, QByteArray("offline"));
+        for (int i = 0; i < devices; ++i) {
+            const QByteArray status = prefix + "/" + QByteArray::number(12345 + i) + "/status";
+            QTRY_COMPARE_WITH_TIMEOUT(sub.count(status), 2, 10000);
+            QCOMPARE(sub.on(status).last().payload, QByteArray("offline"));
+        }
     }
 
     // publish ends with exit 2 and says why; a write goes on and keeps its event.
@@ -168,8 +226,10 @@ private slots:
                                         << "not authorised";
         QTest::newRow("password from the environment, wrong")
             << QStringList{"--broker", "mqtt://qz5801@" + hostPort(url)}
-            << QStringList{"QZ5801_MQTT_PASSWORD=wrong"} << "not authorised";
+            << QStringList{"QZ5801_MQTT_PASSWORD=env-secret-7f3a"} << "not authorised";
         QTest::newRow("no broker") << QStringList{"--broker", closed} << QStringList{} << "Connection refused";
+        QTest::newRow("no broker, TLS") << QStringList{"--broker", "mqtts://" + closed.mid(7), "--tls-ca", ca}
+                                        << QStringList{} << "could not be made";
         QTest::newRow("TLS with another CA") << QStringList{"--broker", tls, "--tls-ca", otherCa} << QStringList{}
                                              << "TLS handshake failed";
         QTest::newRow("plain to the TLS port") << QStringList{"--broker", "mqtt://" + tls.mid(8)} << QStringList{}
@@ -191,12 +251,123 @@ private slots:
         QVERIFY2(all.err.contains("12346: cannot connect to"), all.err.constData());
         QVERIFY2(r.err.contains("cannot connect to") && r.err.contains(reason.toUtf8()), r.err.constData());
         QVERIFY(!r.err.contains(password.toUtf8()) && !r.out.contains(password.toUtf8()));
+        QVERIFY(!r.err.contains("env-secret") && !all.err.contains("env-secret"));
 
         const Run w = run(QStringList{"write-config", newFile()} + options, env);
         QVERIFY2(w.exitCode == 0, w.err.constData());
         QCOMPARE(memory().mid(memmap::kSpecificGravity, 4), floatBytes(1500));
         QVERIFY2(w.err.contains("kept to be published later"), w.err.constData());
-        QVERIFY(!w.err.contains(password.toUtf8()));
+        QVERIFY(!w.err.contains(password.toUtf8()) && !w.err.contains("env-secret"));
+    }
+
+    // Accepted by the broker however the password and the TLS are given; the
+    // password never shows in what the run prints.
+    void connectsWithEachWayOfGivingIt_data()
+    {
+        const QString password = url.section(':', 2).section('@', 0, 0);
+        const QString tls = tlsBrokerUrl();
+        const QString ca = qEnvironmentVariable("QZ5801_TEST_MQTT_CA");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("env");
+        QTest::newRow("password in the address") << QStringList{"--broker", url} << QStringList{};
+        QTest::newRow("password from QZ5801_MQTT_PASSWORD")
+            << QStringList{"--broker", "mqtt://qz5801@" + hostPort(url)}
+            << QStringList{"QZ5801_MQTT_PASSWORD=" + password};
+        QTest::newRow("broker from QZ5801_MQTT") << QStringList{} << QStringList{"QZ5801_MQTT=" + url};
+        QTest::newRow("TLS with the broker's CA") << QStringList{"--broker", tls, "--tls-ca", ca} << QStringList{};
+        QTest::newRow("TLS, password from QZ5801_MQTT_PASSWORD")
+            << QStringList{"--broker", "mqtts://qz5801@" + hostPort(tls), "--tls-ca", ca}
+            << QStringList{"QZ5801_MQTT_PASSWORD=" + password};
+    }
+    void connectsWithEachWayOfGivingIt()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, env);
+        const QString password = url.section(':', 2).section('@', 0, 0);
+        static int n = 0;
+        const QByteArray prefix = "ways" + QByteArray::number(++n);
+        Subscriber sub(url, prefix + "/#");
+        const QStringList topic{"--topic", QString::fromLatin1(prefix)};
+        const Run r = run(QStringList{"publish", "--count", "2", "--interval", "0.1"} + options + topic, env);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const Run w = run(QStringList{"write-config", newFile()} + options + topic, env);
+        QVERIFY2(w.exitCode == 0, w.err.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count(prefix + "/12345/event"), 1, 10000);
+        QCOMPARE(sub.count(prefix + "/12345/value"), 2);
+        QCOMPARE(sub.on(prefix + "/12345/status").last().payload, QByteArray("offline"));
+        for (const QByteArray &text : {r.out, r.err, w.out, w.err})
+            QVERIFY2(!text.contains(password.toUtf8()), text.constData());
+        QVERIFY2(!w.err.contains("kept to be published later"), w.err.constData());
+    }
+
+    // The other commands' ways of choosing a transmitter choose the subtree.
+    void publishesTheChosenTransmitter_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::addColumn<int>("serial");
+        QTest::newRow("--device 1") << QStringList{"--device", "1"} << 12346;
+        QTest::newRow("--serial 12347") << QStringList{"--serial", "12347"} << 12347;
+        QTest::newRow("--location 1-2") << QStringList{"--location", "1-2"} << 12346;
+    }
+    void publishesTheChosenTransmitter()
+    {
+        QFETCH(QStringList, choice);
+        QFETCH(int, serial);
+        static int n = 0;
+        const QByteArray prefix = "choice" + QByteArray::number(++n);
+        Subscriber sub(url, prefix + "/#");
+        const Run r = run(publishArgs(QString::fromLatin1(prefix), QStringList{"--count", "2", "--interval", "0.1"} + choice),
+                          {"QZSIM_DEVICES=3"});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QByteArray base = prefix + "/" + QByteArray::number(serial);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count(base + "/status"), 2, 10000);
+        QCOMPARE(sub.count(base + "/value"), 2);
+        QCOMPARE(sub.messages().size(), 4); // nothing under any other serial number
+        // several attached and none chosen: publish names them and publishes nothing
+        const Run none = run(publishArgs(QString::fromLatin1(prefix), {"--count", "1"}), {"QZSIM_DEVICES=3"});
+        QCOMPARE(none.exitCode, 2);
+        QVERIFY2(none.err.contains("(or use --all)"), none.err.constData());
+    }
+
+    // A broker that takes the connection and never answers: the write is done,
+    // its event kept, and the command ends after its short wait.
+    void silentBrokerDoesNotHoldAWrite()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        QCOMPARE(::listen(listener, 4), 0); // the kernel accepts; nobody reads
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &size);
+        const QString silent = QStringLiteral("mqtt://127.0.0.1:%1").arg(ntohs(a.sin_port));
+        const Run w = run({"write-config", newFile(), "--broker", silent, "--topic", "silent"});
+        ::close(listener);
+        QVERIFY2(w.exitCode == 0, w.err.constData());
+        QCOMPARE(memory().mid(memmap::kSpecificGravity, 4), floatBytes(1500));
+        QVERIFY2(w.err.contains("no answer within") && w.err.contains("kept to be published later"), w.err.constData());
+        Subscriber sub(url, "silent/#");
+        QCOMPARE(run(publishArgs("silent", {"--count", "1"})).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("silent/12345/event"), 1, 10000);
+    }
+
+    // The queue file full: the oldest event gives way, and the run says so.
+    void fullQueueFileSaysWhatWasDropped()
+    {
+        QVERIFY(QDir().mkpath(dir->filePath("qz5801")));
+        QByteArray lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += "full/12345/event\t{\"n\":" + QByteArray::number(i) + "}\n";
+        writeBytes(dir->filePath("qz5801/mqtt-events.queue"), lines);
+        const QString closed = QStringLiteral("mqtt://127.0.0.1:%1").arg(freePort());
+        const Run w = run({"write-config", newFile(), "--broker", closed, "--topic", "full"});
+        QVERIFY2(w.exitCode == 0, w.err.constData());
+        QVERIFY2(w.err.contains("1000 events are kept") && w.err.contains("the 1 oldest were dropped"), w.err.constData());
+        const QByteArray kept = fileBytes(dir->filePath("qz5801/mqtt-events.queue"));
+        QCOMPARE(kept.count('\n'), 1000);
+        QVERIFY(!kept.contains("{\"n\":0}"));
+        QVERIFY(kept.contains("\"operation\":\"write-config\""));
     }
 
     // What a write could not publish goes out with the next run that reaches the broker, once.
@@ -227,57 +398,6 @@ private slots:
             QCOMPARE(sub.count(base + "/value"), 5);
             QCOMPARE(sub.on(base + "/status").last().payload, QByteArray("offline"));
         }
-    }
-
-    // The window's way: started before the broker is there, it connects once the
-    // broker comes, with its status, and events queued meanwhile go out once.
-    void backgroundStartBeforeTheBroker()
-    {
-        PrivateBroker broker;
-        Subscriber sub(broker.url(), "early/#", "qz5801-test-early");
-        broker.stop();
-        mqtt::PublisherSettings s;
-        std::string problem;
-        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
-        s.prefix = "early";
-        s.serial = 7;
-        {
-            mqtt::Publisher publisher(s);
-            publisher.start();
-            QTest::qWait(300);
-            QVERIFY(!publisher.connected());
-            QVERIFY(!publisher.publishValue("{}")); // values are not kept
-            publisher.publishEvent({"early/7/event", "{\"n\":1}"});
-            broker.start();
-            QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 20000);
-            QVERIFY(publisher.waitForEvents(5000));
-            QTRY_COMPARE_WITH_TIMEOUT(sub.count("early/7/event"), 1, 20000);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(sub.live("early/7/status").size(), 2, 10000);
-        QCOMPARE(sub.live("early/7/status")[0].payload, QByteArray("online"));
-        QCOMPARE(sub.live("early/7/status")[1].payload, QByteArray("offline"));
-        QCOMPARE(sub.count("early/7/event"), 1);
-        QCOMPARE(sub.count("early/7/value"), 0);
-    }
-
-    // Whatever the broker does, the queue stays within its limit and says what gave way.
-    void eventQueueIsBounded()
-    {
-        mqtt::PublisherSettings s;
-        std::string problem;
-        s.broker = *mqtt::parseBrokerAddress(QStringLiteral("mqtt://127.0.0.1:%1").arg(freePort()).toStdString(),
-                                             problem);
-        s.eventLimit = 5;
-        mqtt::Publisher publisher(s);
-        publisher.start();
-        std::size_t dropped = 0;
-        for (int i = 0; i < 8; ++i)
-            dropped += publisher.publishEvent({"q/1/event", QByteArray::number(i)});
-        QCOMPARE(dropped, 3u);
-        QCOMPARE(publisher.eventsDropped(), 3u);
-        const std::vector<mqtt::Event> left = publisher.takeUnsentEvents();
-        QCOMPARE(left.size(), 5u);
-        QCOMPARE(left.front().payload, QByteArray("3")); // the oldest gave way
     }
 
     // The broker goes away and comes back while publish runs: values resume, and

@@ -1,0 +1,156 @@
+// mqtt::Publisher, the window's way of publishing, against private mosquitto
+// brokers the tests stop, kill and start again: its first connection made in
+// the background, QoS 1 events across a restart, and memory bounded whatever
+// the broker does.
+#include "BrokerSupport.h"
+
+#include "Publisher.h"
+
+using namespace publish_test;
+
+class TestPublisher : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The window's way: started before the broker is there, it connects once the
+    // broker comes, with its status, and events queued meanwhile go out once.
+    void backgroundStartBeforeTheBroker()
+    {
+        PrivateBroker broker;
+        Subscriber sub(broker.url(), "early/#", "qz5801-test-early");
+        broker.stop();
+        mqtt::PublisherSettings s;
+        std::string problem;
+        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
+        s.prefix = "early";
+        s.serial = 7;
+        {
+            mqtt::Publisher publisher(s);
+            publisher.start();
+            QTest::qWait(300);
+            QVERIFY(!publisher.connected());
+            QVERIFY(!publisher.publishValue("{}")); // values are not kept
+            publisher.publishEvent({"early/7/event", "{\"n\":1}"});
+            broker.start();
+            QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 20000);
+            QVERIFY(publisher.waitForEvents(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(sub.count("early/7/event"), 1, 20000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sub.live("early/7/status").size(), 2, 10000);
+        QCOMPARE(sub.live("early/7/status")[0].payload, QByteArray("online"));
+        QCOMPARE(sub.live("early/7/status")[1].payload, QByteArray("offline"));
+        QCOMPARE(sub.count("early/7/event"), 1);
+        QCOMPARE(sub.count("early/7/value"), 0);
+    }
+
+    // The window's way, connected when the broker goes: events made while it is
+    // away, or sent but not acknowledged when it died, arrive once it is back,
+    // each once; values go on.
+    void eventsOutliveABrokerRestart_data()
+    {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("stopped, events made while away") << false;
+        QTest::newRow("killed with events in flight") << true;
+    }
+    void eventsOutliveABrokerRestart()
+    {
+        QFETCH(bool, crash);
+        PrivateBroker broker;
+        Subscriber sub(broker.url(), "outlive/#", "qz5801-test-outlive");
+        // the subscriber's session saved, so a killed broker still has it when started again
+        broker.stop();
+        broker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscriptionCount() >= 2, 20000);
+        mqtt::PublisherSettings s;
+        std::string problem;
+        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
+        s.prefix = "outlive";
+        s.serial = 9;
+        mqtt::Publisher publisher(s);
+        publisher.start();
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 10000);
+        publisher.publishEvent({"outlive/9/event", "{\"n\":0}"});
+        QVERIFY(publisher.waitForEvents(5000));
+        if (crash) {
+            broker.freeze();
+            for (int n = 1; n <= 3; ++n)
+                publisher.publishEvent({"outlive/9/event", "{\"n\":" + QByteArray::number(n) + "}"});
+            QVERIFY(!publisher.waitForEvents(300)); // written out, never acknowledged
+            broker.crash();
+        } else {
+            broker.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!publisher.connected(), 10000);
+            for (int n = 1; n <= 3; ++n)
+                publisher.publishEvent({"outlive/9/event", "{\"n\":" + QByteArray::number(n) + "}"});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!publisher.connected(), 10000);
+        QVERIFY(!publisher.publishValue("{}")); // values are not kept for later
+        broker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 30000);
+        QVERIFY(publisher.waitForEvents(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("outlive/9/event"), 4, 20000);
+        QVERIFY(publisher.publishValue("{}"));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("outlive/9/value"), 1, 10000);
+        QTest::qWait(500);
+        QStringList seen;
+        for (const Message &m : sub.on("outlive/9/event"))
+            seen << QString::fromLatin1(m.payload);
+        QCOMPARE(seen, (QStringList{"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
+        QCOMPARE(publisher.eventsDropped(), 0u);
+    }
+
+    // A broker that stops reading: values beyond the backlog are skipped and
+    // counted, not piled up in memory.
+    void valuesBoundedWhileTheBrokerStalls()
+    {
+        PrivateBroker broker;
+        mqtt::PublisherSettings s;
+        std::string problem;
+        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
+        s.prefix = "stall";
+        s.valueBacklog = 8;
+        mqtt::Publisher publisher(s);
+        QCOMPARE(publisher.connect(10000), std::string());
+        broker.freeze();
+        const QByteArray big(256 * 1024, 'x'); // a few fill the socket's buffers
+        int accepted = 0;
+        for (int i = 0; i < 200; ++i)
+            accepted += publisher.publishValue(big);
+        QVERIFY2(accepted < 200, qPrintable(QString::number(accepted)));
+        QCOMPARE(publisher.valuesSkipped(), std::uint64_t(200 - accepted));
+        broker.crash();
+    }
+
+    // Whatever the broker does, the queue stays within its limit and says what gave way.
+    void eventQueueIsBounded()
+    {
+        mqtt::PublisherSettings s;
+        std::string problem;
+        s.broker = *mqtt::parseBrokerAddress(QStringLiteral("mqtt://127.0.0.1:%1").arg(freePort()).toStdString(),
+                                             problem);
+        s.eventLimit = 5;
+        mqtt::Publisher publisher(s);
+        publisher.start();
+        std::size_t dropped = 0;
+        for (int i = 0; i < 8; ++i)
+            dropped += publisher.publishEvent({"q/1/event", QByteArray::number(i)});
+        QCOMPARE(dropped, 3u);
+        QCOMPARE(publisher.eventsDropped(), 3u);
+        const std::vector<mqtt::Event> left = publisher.takeUnsentEvents();
+        QCOMPARE(left.size(), 5u);
+        QCOMPARE(left.front().payload, QByteArray("3")); // the oldest gave way
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (publish_test::brokerUrl().isEmpty()) {
+        std::fprintf(stderr, "QZ5801_TEST_MQTT_URL is not set: run under scripts/with-mosquitto\n");
+        return 77;
+    }
+    QCoreApplication app(argc, argv);
+    TestPublisher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_publisher.moc"
