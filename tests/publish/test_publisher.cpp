@@ -11,6 +11,20 @@ using namespace publish_test;
 class TestPublisher : public QObject {
     Q_OBJECT
 
+    // Publishing to this address (a private broker's) under this prefix.
+    static mqtt::PublisherSettings settingsFor(const QString &url, const char *prefix, unsigned serial = 0)
+    {
+        mqtt::PublisherSettings s;
+        std::string problem;
+        const auto address = mqtt::parseBrokerAddress(url.toStdString(), problem);
+        if (!address)
+            qFatal("test broker address refused: %s", problem.c_str());
+        s.broker = *address;
+        s.prefix = prefix;
+        s.serial = serial;
+        return s;
+    }
+
 private slots:
     // The window's way: started before the broker is there, it connects once the
     // broker comes, with its status, and events queued meanwhile go out once.
@@ -19,11 +33,7 @@ private slots:
         PrivateBroker broker;
         Subscriber sub(broker.url(), "early/#", "qz5801-test-early");
         broker.stop();
-        mqtt::PublisherSettings s;
-        std::string problem;
-        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
-        s.prefix = "early";
-        s.serial = 7;
+        const mqtt::PublisherSettings s = settingsFor(broker.url(), "early", 7);
         {
             mqtt::Publisher publisher(s);
             publisher.start();
@@ -61,11 +71,7 @@ private slots:
         broker.stop();
         broker.start();
         QTRY_VERIFY_WITH_TIMEOUT(sub.subscriptionCount() >= 2, 20000);
-        mqtt::PublisherSettings s;
-        std::string problem;
-        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
-        s.prefix = "outlive";
-        s.serial = 9;
+        const mqtt::PublisherSettings s = settingsFor(broker.url(), "outlive", 9);
         mqtt::Publisher publisher(s);
         publisher.start();
         QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 10000);
@@ -104,10 +110,7 @@ private slots:
     void valuesBoundedWhileTheBrokerStalls()
     {
         PrivateBroker broker;
-        mqtt::PublisherSettings s;
-        std::string problem;
-        s.broker = *mqtt::parseBrokerAddress(broker.url().toStdString(), problem);
-        s.prefix = "stall";
+        mqtt::PublisherSettings s = settingsFor(broker.url(), "stall");
         s.valueBacklog = 8;
         mqtt::Publisher publisher(s);
         QCOMPARE(publisher.connect(10000), std::string());
