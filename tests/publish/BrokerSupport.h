@@ -145,21 +145,24 @@ private:
 };
 
 // A broker of the test's own on a free port (no password), with persistence
-// so a subscriber's session outlives a restart.
+// so a subscriber's session outlives a restart; optionally a second listener
+// whose kind a restart may change (the first stays as it is, for subscribers).
 class PrivateBroker {
 public:
-    PrivateBroker()
+    enum Listener {
+        NoListener,
+        Tls,        // the certificate scripts/with-mosquitto's CA signed
+        TlsOtherCa, // the same key, signed by the other CA
+        Plain,      // plain TCP, anonymous
+        Refusing,   // plain TCP, anonymous connections refused
+    };
+
+    explicit PrivateBroker(Listener second = NoListener) : kind(second)
     {
         QVERIFY(folder.isValid());
         port = freePort();
-        QFile conf(folder.filePath("mosquitto.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\n"
-                                  "persistence_location %2/\nlog_dest none\n")
-                       .arg(port)
-                       .arg(folder.path())
-                       .toUtf8());
-        conf.close();
+        while (kind != NoListener && (!secondPort || secondPort == port))
+            secondPort = freePort();
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                  QFileDevice::ReadOther | QFileDevice::WriteOther |
                                                  QFileDevice::ExeOther);
@@ -169,9 +172,12 @@ public:
 
     void start()
     {
+        writeConfiguration();
         process.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), folder.filePath("mosquitto.conf")});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 10000);
+        if (secondPort)
+            QTRY_VERIFY_WITH_TIMEOUT(accepts(secondPort), 10000);
     }
     void stop()
     {
@@ -179,6 +185,13 @@ public:
             return;
         process.terminate(); // saves the sessions
         process.waitForFinished(10000);
+    }
+    // Stopped and started again with the second listener of another kind, on the same port.
+    void restartWith(Listener second)
+    {
+        stop();
+        kind = second;
+        start();
     }
     // Holds it still: connections stay open, nothing is read or answered.
     void freeze() { ::kill(pid_t(process.processId()), SIGSTOP); }
@@ -189,11 +202,38 @@ public:
         process.waitForFinished(10000);
     }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port); }
+    // The second listener; mqtts: as it was made (a TLS one).
+    QString secondUrl(bool tls) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(tls ? "mqtts" : "mqtt").arg(secondPort);
+    }
 
 private:
+    void writeConfiguration()
+    {
+        QString text = QStringLiteral("per_listener_settings true\npersistence true\npersistence_location %1/\n"
+                                      "log_dest none\nlistener %2 127.0.0.1\nallow_anonymous true\n")
+                           .arg(folder.path())
+                           .arg(port);
+        if (kind != NoListener)
+            text += QStringLiteral("listener %1 127.0.0.1\nallow_anonymous %2\n")
+                        .arg(secondPort)
+                        .arg(kind == Refusing ? "false" : "true");
+        if (kind == Tls || kind == TlsOtherCa) {
+            const QString cert = qEnvironmentVariable(kind == Tls ? "QZ5801_TEST_MQTT_CERT" : "QZ5801_TEST_MQTT_OTHER_CERT");
+            QVERIFY2(!cert.isEmpty(), "no broker certificate: run under scripts/with-mosquitto");
+            text += QStringLiteral("certfile %1\nkeyfile %2\n").arg(cert, qEnvironmentVariable("QZ5801_TEST_MQTT_KEY"));
+        }
+        QFile conf(folder.filePath("mosquitto.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(text.toUtf8());
+    }
+
     QTemporaryDir folder;
     QProcess process;
     quint16 port = 0;
+    quint16 secondPort = 0;
+    Listener kind = NoListener;
 };
 
 } // namespace publish_test
