@@ -39,7 +39,8 @@ Publisher::Publisher(PublisherSettings settings) : s(std::move(settings))
     if (s.broker.tls)
         mosquitto_tls_set(client, s.caFile.empty() ? nullptr : s.caFile.c_str(),
                           s.caFile.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr);
-    mosquitto_reconnect_delay_set(client, kReconnectDelayMin, kReconnectDelayMax, true);
+    // Only the publisher's thread touches the socket; a publish from elsewhere is queued for it.
+    mosquitto_threaded_set(client, true);
     mosquitto_max_inflight_messages_set(client, kInFlight);
     mosquitto_connect_callback_set(client, &Publisher::onConnect);
     mosquitto_disconnect_callback_set(client, &Publisher::onDisconnect);
@@ -257,37 +258,29 @@ void Publisher::finish(int timeoutMs)
 {
     if (!client)
         return;
-    {
-        std::lock_guard lock(m);
-        stopping = true;
-    }
-    changed.notify_all();
-    if (starter.joinable())
-        starter.join();
     bool online;
     {
         std::lock_guard lock(m);
+        stopping = true;
         online = isConnected;
     }
+    changed.notify_all();
     if (online && s.carriesStatus) {
         publishStatus(kOfflineWord);
         std::unique_lock lock(m);
         changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return statusAcked || !isConnected; });
     }
-    mosquitto_disconnect(client);
-    stopLoop(online);
-}
-
-void Publisher::stopLoop(bool wasConnected)
-{
-    if (starter.joinable())
-        starter.join();
-    if (looping) {
-        // A connected loop ends on the DISCONNECT; one in a reconnect's wait or
-        // blocking connect is cancelled rather than waited for.
-        mosquitto_loop_stop(client, !wasConnected);
-        looping = false;
+    if (online && mosquitto_disconnect(client) == MOSQ_ERR_SUCCESS) {
+        std::unique_lock lock(m);
+        changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !isConnected; });
     }
+    {
+        // a broker that does not take the DISCONNECT, or a connection made meanwhile
+        std::lock_guard lock(m);
+        abandoning = true;
+    }
+    if (runner.joinable())
+        runner.join();
     std::lock_guard lock(m);
     isConnected = false;
 }

@@ -1,17 +1,16 @@
 // One connection to the broker for one transmitter, over libmosquitto: its
 // status retained, with "offline" as the connection's last will; live values
 // at QoS 0, dropped while the broker is away; events at QoS 1, kept in a
-// bounded queue until the broker has them. A thread of libmosquitto keeps the
-// connection, reconnecting with a growing delay (1 s doubling to 30 s).
-// Every method may be called from any thread.
+// bounded queue until the broker has them. A thread of its own keeps the
+// connection and, after any failure (lost, refused, TLS), tries again with a
+// growing delay (1 s doubling to 30 s) until finish(). Every method may be
+// called from any thread.
 #pragma once
 
 #include "BrokerAddress.h"
 #include "EventSpool.h"
 
 #include <QByteArray>
-
-#include <atomic>
 
 #include <condition_variable>
 #include <cstdint>
@@ -48,7 +47,7 @@ public:
 
     // The first connection, waited for at most timeoutMs: an empty text once
     // the broker has accepted it, else why not (refused, wrong password, no
-    // broker, TLS). Either way the publisher goes on trying in the background.
+    // broker, TLS). Either way the publisher goes on in the background.
     std::string connect(int timeoutMs);
     // Tries in the background only (the window); returns at once.
     void start();
@@ -70,7 +69,7 @@ public:
     std::uint64_t valuesSent() const;
     std::uint64_t valuesSkipped() const;
     std::uint64_t eventsDropped() const;
-    // Called on libmosquitto's thread whenever the connection comes or goes.
+    // Called on the publisher's thread whenever the connection comes or goes.
     void setConnectionListener(std::function<void(bool connected)> listener);
 
     const PublisherSettings &settings() const { return s; }
@@ -82,9 +81,14 @@ private:
     // One connection driven by hand until the broker answers, fails, timeoutMs
     // pass or finish() is called: empty when accepted, else why not.
     std::string attempt(int timeoutMs);
+    // The background thread: connects, keeps the connection, and tries again
+    // after any failure until finish(). tryFirst: attempt at once, else wait a delay.
+    void run(bool connectedNow, bool tryFirst);
+    // Drives a made connection until it ends or finish() gives up on it.
+    void keep();
+    void startRunner(bool connectedNow, bool tryFirst);
     void pump();
     void publishStatus(const char *word);
-    void stopLoop(bool wasConnected);
 
     static constexpr int kKeepAliveSeconds = 30;
     static constexpr unsigned kReconnectDelayMin = 1;
@@ -93,13 +97,13 @@ private:
     PublisherSettings s;
     std::string statusTopic;
     mosquitto *client = nullptr;
-    std::atomic<bool> looping = false;
-    std::thread starter; // start(): the first connect, off the caller's thread (a host name's lookup blocks)
+    std::thread runner; // libmosquitto's own thread stops retrying after a TLS or protocol error
 
     mutable std::mutex m;
     std::condition_variable changed;
     bool isConnected = false;
-    bool stopping = false;      // finish(): the starter gives up waiting
+    bool stopping = false;      // finish(): no more attempts
+    bool abandoning = false;    // finish(): the connection is dropped without waiting for more
     int connackCode = -1;       // the broker's answer to the latest CONNECT; -1 none yet
     int lostCode = 0;           // why the latest connection ended
     std::string lastProblem;

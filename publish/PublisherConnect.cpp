@@ -1,6 +1,7 @@
-// The first connection of a Publisher, driven by hand so a refusal comes
-// back with its reason: connect() waits for it, start() retries it in the
-// background until it is made; then libmosquitto's thread keeps it.
+// A Publisher's connection: each attempt driven by hand so a refusal comes
+// back with its reason; connect() waits for the first, then a thread of the
+// publisher's own keeps the connection and, whatever ended it or failed,
+// tries again with the back-off until finish().
 #include "Publisher.h"
 
 #include <mosquitto.h>
@@ -16,7 +17,8 @@ namespace mqtt {
 
 namespace {
 
-constexpr int kStartAttemptMs = 10000; // start(): how long one attempt waits for the broker's answer
+constexpr int kAttemptMs = 10000; // how long one background attempt waits for the broker's answer
+constexpr int kLoopSliceMs = 200; // the longest a wait on the socket holds off finish()
 
 std::string loopProblem(int rc, int error, bool tls)
 {
@@ -115,35 +117,74 @@ std::string Publisher::connect(int timeoutMs)
     const std::string where = "cannot connect to " + s.broker.shown() + ": ";
     if (!client)
         return where + "libmosquitto could not make a client";
-    if (const std::string problem = attempt(timeoutMs); !problem.empty())
-        return where + problem;
-    looping = mosquitto_loop_start(client) == MOSQ_ERR_SUCCESS;
-    return looping ? std::string() : where + "libmosquitto could not start its thread";
+    const std::string problem = attempt(timeoutMs);
+    startRunner(problem.empty(), false);
+    return problem.empty() ? std::string() : where + problem;
 }
 
 void Publisher::start()
 {
-    if (!client || looping || starter.joinable())
+    if (client)
+        startRunner(false, true);
+}
+
+void Publisher::startRunner(bool connectedNow, bool tryFirst)
+{
+    if (runner.joinable())
         return;
-    starter = std::thread([this] {
-        // libmosquitto's loop reconnects a connection it once had, not one that
-        // never began: until the first connection is made, the same back-off here.
-        unsigned delay = kReconnectDelayMin;
-        while (!attempt(kStartAttemptMs).empty()) {
-            std::function<void(bool)> tell;
-            {
-                std::lock_guard lock(m);
-                tell = listener;
+    {
+        std::lock_guard lock(m);
+        if (stopping)
+            return;
+    }
+    runner = std::thread([this, connectedNow, tryFirst] { run(connectedNow, tryFirst); });
+}
+
+void Publisher::run(bool connectedNow, bool tryFirst)
+{
+    unsigned delay = kReconnectDelayMin;
+    bool up = connectedNow;
+    bool waitFirst = !connectedNow && !tryFirst;
+    for (;;) {
+        if (!up) {
+            if (waitFirst) {
+                std::unique_lock lock(m);
+                if (changed.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping; }))
+                    return;
+                delay = delay * 2 > kReconnectDelayMax ? kReconnectDelayMax : delay * 2;
             }
-            if (tell)
-                tell(false); // the reason is in problem()
-            std::unique_lock lock(m);
-            if (changed.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping; }))
-                return;
-            delay = delay * 2 > kReconnectDelayMax ? kReconnectDelayMax : delay * 2;
+            waitFirst = true;
+            if (!attempt(kAttemptMs).empty()) {
+                std::function<void(bool)> tell;
+                {
+                    std::lock_guard lock(m);
+                    if (stopping)
+                        return;
+                    tell = listener;
+                }
+                if (tell)
+                    tell(false); // the reason is in problem()
+                continue;
+            }
+            delay = kReconnectDelayMin;
         }
-        looping = mosquitto_loop_start(client) == MOSQ_ERR_SUCCESS;
-    });
+        up = false;
+        keep();
+        std::lock_guard lock(m);
+        if (stopping)
+            return;
+    }
+}
+
+void Publisher::keep()
+{
+    for (;;) {
+        if (mosquitto_loop(client, kLoopSliceMs, 1) != MOSQ_ERR_SUCCESS)
+            return; // lost (onDisconnect has said so), or closed by finish()
+        std::lock_guard lock(m);
+        if (abandoning)
+            return;
+    }
 }
 
 std::string Publisher::problem() const

@@ -105,6 +105,56 @@ private slots:
         QCOMPARE(publisher.eventsDropped(), 0u);
     }
 
+    // Connected, then the broker comes back wrong for a while (a certificate of
+    // another CA, plain TCP on the TLS port, refusing the client): the publisher
+    // says why and goes on trying, so once the broker is right again it
+    // reconnects by itself and an event made meanwhile arrives once.
+    void reconnectsAfterFailedReconnects_data()
+    {
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("TLS, then a certificate of another CA")
+            << int(PrivateBroker::Tls) << int(PrivateBroker::TlsOtherCa) << "TLS handshake";
+        QTest::newRow("TLS, then plain TCP on its port")
+            << int(PrivateBroker::Tls) << int(PrivateBroker::Plain) << "TLS";
+        QTest::newRow("plain, then refusing the client")
+            << int(PrivateBroker::Plain) << int(PrivateBroker::Refusing) << "not authorised";
+    }
+    void reconnectsAfterFailedReconnects()
+    {
+        QFETCH(int, right);
+        QFETCH(int, wrong);
+        QFETCH(QString, reason);
+        const bool tls = right == PrivateBroker::Tls;
+        PrivateBroker broker{PrivateBroker::Listener(right)};
+        Subscriber sub(broker.url(), "again/#", "qz5801-test-again");
+        mqtt::PublisherSettings s = settingsFor(broker.secondUrl(tls), "again", 5);
+        if (tls)
+            s.caFile = qEnvironmentVariable("QZ5801_TEST_MQTT_CA").toStdString();
+        mqtt::Publisher publisher(s);
+        publisher.start();
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 10000);
+
+        broker.restartWith(PrivateBroker::Listener(wrong));
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscriptionCount() >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!publisher.connected(), 10000);
+        publisher.publishEvent({"again/5/event", "{\"n\":1}"});
+        // a reconnect has failed, and says so
+        QTRY_VERIFY2_WITH_TIMEOUT(QString::fromStdString(publisher.problem()).contains(reason),
+                                  publisher.problem().c_str(), 20000);
+        QVERIFY(!publisher.connected());
+
+        broker.restartWith(PrivateBroker::Listener(right));
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), 45000);
+        QVERIFY(publisher.waitForEvents(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("again/5/event"), 1, 20000);
+        QTest::qWait(500);
+        QCOMPARE(sub.count("again/5/event"), 1);
+        QCOMPARE(sub.on("again/5/event")[0].payload, QByteArray("{\"n\":1}"));
+        QCOMPARE(publisher.problem(), std::string());
+    }
+
     // A broker that stops reading: values beyond the backlog are skipped and
     // counted, not piled up in memory.
     void valuesBoundedWhileTheBrokerStalls()
