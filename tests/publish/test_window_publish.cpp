@@ -1,7 +1,13 @@
 // The window's publisher on: each poll's value and lamps, its status and the
-// journal's records from the window's own polls, with not one request more;
-// the password, refusals, TLS and a broker restart under the window.
+// journal's records from the window's own polls (a verification run's too),
+// with not one request more; the password, refusals, TLS and a broker restart
+// under the window.
 #include "WindowPublishFixture.h"
+
+#include "VerificationDialog.h"
+#include "VerificationTools.h"
+
+#include <QSpinBox>
 
 class WindowPublishTest : public WindowPublishFixture {
     Q_OBJECT
@@ -278,6 +284,33 @@ private slots:
         QCOMPARE(zero["changes"].toArray().size(), 1);
         QVERIFY2(zero["changes"].toArray()[0].toString().startsWith(QStringLiteral("zero offset 0 Pa -> ")),
                  zeroPayload.constData());
+
+        // a verification run in the window, on its polls: the run's record, its event
+        DialogHooks hooks = setDialogHooks({});
+        hooks.saveFile = [](QWidget *, const FileDialogRequest &) { return QString(); }; // no certificate
+        setDialogHooks(hooks);
+        auto *tools = new TVerificationTools(*w);
+        tools->menuVerification->trigger();
+        TVerificationDialog &d = *tools->dialog;
+        d.pointsEdit->setText(QStringLiteral("0,100"));
+        d.readingsSpin->setValue(1);
+        d.operatorEdit->setText(QStringLiteral("Jana"));
+        QTest::mouseClick(d.startButton, Qt::LeftButton);
+        for (float pascal : {0.0f, 100000.0f}) { // 0 and 100 % of the range
+            QTest::keyClick(d.referenceEdit, Qt::Key_Return); // the nominal value
+            qzsim_set_value(pascal);
+            w->Timer1Timer();
+        }
+        QCOMPARE(d.session.state(), verification::Session::State::PhaseDone);
+        QTest::mouseClick(d.finishButton, Qt::LeftButton);
+        QTRY_VERIFY(d.journaled);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.count("window/12345/event"), 3, 10000);
+        const QByteArray runPayload = sub.on("window/12345/event")[2].payload;
+        const QJsonObject run = QJsonDocument::fromJson(runPayload).object();
+        QCOMPARE(run["operation"].toString(), QStringLiteral("verification"));
+        QCOMPARE(run["serial"].toInt(), 12345);
+        QCOMPARE(run["detail"].toString(), QStringLiteral("0 of 2 points fail"));
+        QCOMPARE(run["result"].toString(), QStringLiteral("passed"));
 
         journal->waitForRecords();
         w.reset(); // the publisher goes with the window, saying so
