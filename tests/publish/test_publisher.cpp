@@ -1,7 +1,7 @@
 // mqtt::Publisher, the window's way of publishing, against private mosquitto
 // brokers the tests stop, kill and start again: its first connection made in
 // the background, QoS 1 events across a restart, and memory bounded whatever
-// the broker does.
+// the broker does; and reconnecting after reconnects that failed.
 #include "BrokerSupport.h"
 
 #include "Publisher.h"
